@@ -1,0 +1,78 @@
+#pragma once
+// WHATWG URL Standard (https://url.spec.whatwg.org/): the URL record, the basic URL parser and the
+// URL API's getters and setters.
+//
+// Contract: a Url value always holds a successfully parsed URL; an invalid URL never yields a Url.
+// Getters return views into the Url's own buffer; they stay valid until the Url is modified
+// (any setter) or destroyed.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace frond::url {
+
+// Why a parse failed: the first fatal condition met. The names are part of this program's
+// observable output (fatal start-up messages), so keep them stable.
+enum class ParseError {
+    EmptyHost,
+    IdnaError,
+    InvalidPort,
+    InvalidIpv4Address,
+    InvalidIpv6Address,
+    InvalidDomainCharacter,
+    RelativeUrlWithoutBase,
+    RelativeUrlWithCannotBeABaseBase,
+    SetHostOnCannotBeABaseUrl,
+    Overflow,
+};
+
+[[nodiscard]] std::string_view error_name(ParseError error);
+
+class Url {
+public:
+    // URL API getters (https://url.spec.whatwg.org/#api).
+    [[nodiscard]] std::string_view href() const;
+    [[nodiscard]] std::string origin() const; // ASCII serialisation of the origin
+    [[nodiscard]] std::string_view protocol() const; // scheme followed by ':'
+    [[nodiscard]] std::string_view username() const;
+    [[nodiscard]] std::string_view password() const;
+    [[nodiscard]] std::string_view host() const;     // host and ":port" when a port is present
+    [[nodiscard]] std::string_view hostname() const; // serialised host; "" when null
+    [[nodiscard]] std::string_view port() const;     // "" when null
+    [[nodiscard]] std::string_view pathname() const;
+    [[nodiscard]] std::string_view search() const; // "?" + query, or "" when null or empty
+    [[nodiscard]] std::string_view hash() const;   // "#" + fragment, or "" when null or empty
+
+    // Record-level accessors.
+    [[nodiscard]] std::string_view scheme() const; // without ':'
+    [[nodiscard]] bool has_host() const;           // host is not null (it may be the empty host)
+    [[nodiscard]] std::optional<std::uint16_t> port_number() const;
+    [[nodiscard]] bool has_opaque_path() const;
+    [[nodiscard]] bool is_special() const;
+
+    // URL API setters. They follow the standard: a value that does not apply leaves the URL as it
+    // was. set_href answers the parse error instead (the API throws there).
+    std::expected<void, ParseError> set_href(std::string_view value);
+    void set_protocol(std::string_view value);
+    void set_username(std::string_view value);
+    void set_password(std::string_view value);
+    void set_host(std::string_view value);
+    void set_hostname(std::string_view value);
+    void set_port(std::string_view value);
+    void set_pathname(std::string_view value);
+    void set_search(std::string_view value);
+    void set_hash(std::string_view value);
+
+    friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
+
+    // Implementation-defined storage follows (private).
+};
+
+// The API URL parser: input parsed against an optional base. Leading and trailing C0 control or
+// space are stripped, tab and newline removed, as the basic URL parser does.
+[[nodiscard]] std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
+
+} // namespace frond::url
