@@ -14,6 +14,11 @@
 
 namespace frond::url {
 
+namespace detail {
+struct UrlRecord;
+struct UrlAccess;
+} // namespace detail
+
 // Why a parse failed: the first fatal condition met. The names are part of this program's
 // observable output (fatal start-up messages), so keep them stable.
 enum class ParseError {
@@ -35,7 +40,7 @@ class Url {
 public:
     // URL API getters (https://url.spec.whatwg.org/#api).
     [[nodiscard]] std::string_view href() const;
-    [[nodiscard]] std::string origin() const; // ASCII serialisation of the origin
+    [[nodiscard]] std::string origin() const;        // ASCII serialisation of the origin
     [[nodiscard]] std::string_view protocol() const; // scheme followed by ':'
     [[nodiscard]] std::string_view username() const;
     [[nodiscard]] std::string_view password() const;
@@ -69,10 +74,38 @@ public:
     friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
     // Implementation-defined storage follows (private).
+    //
+    // The URL is kept as its serialisation (href) plus the offsets of its components, so every
+    // getter is a view into one buffer. Offsets are 32-bit: a URL whose serialisation would reach
+    // 4 GiB fails to parse with ParseError::Overflow.
+private:
+    friend struct detail::UrlAccess;
+
+    static constexpr std::uint32_t npos = UINT32_MAX;
+
+    std::string href_;
+    std::uint32_t scheme_end_ = 0;   // index of the ':' after the scheme
+    std::uint32_t username_end_ = 0; // username is [scheme_end_ + 3, username_end_) with a host
+    std::uint32_t host_start_ = 0;
+    std::uint32_t host_end_ = 0;
+    std::uint32_t path_start_ = 0;        // pathname starts here (after any "/." marker)
+    std::uint32_t query_start_ = npos;    // index of '?', or npos when the query is null
+    std::uint32_t fragment_start_ = npos; // index of '#', or npos when the fragment is null
+    std::int32_t port_ = -1;              // -1 when the port is null
+    std::uint8_t scheme_type_ = 0;
+    bool has_host_ = false;
+    bool opaque_path_ = false;
 };
+
+// Validation errors never make a parse fail. A program may observe them for debugging: the hook
+// receives the standard's name of each validation error met (e.g. "invalid-credentials"). The
+// hook is process-wide; pass nullptr to remove it.
+using ValidationErrorHook = void (*)(std::string_view name);
+void set_validation_error_hook(ValidationErrorHook hook);
 
 // The API URL parser: input parsed against an optional base. Leading and trailing C0 control or
 // space are stripped, tab and newline removed, as the basic URL parser does.
-[[nodiscard]] std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
+[[nodiscard]] std::expected<Url, ParseError> parse(std::string_view input,
+                                                   const Url* base = nullptr);
 
 } // namespace frond::url
