@@ -3,6 +3,7 @@
 #include "url/idna.h"
 #include "url/percent_encoding.h"
 #include "url/url_record.h"
+#include "url/uts46_updates.h"
 
 #include <algorithm>
 #include <optional>
@@ -104,6 +105,8 @@ std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain,
             c = ascii_lower(c);
         return result;
     }
+    std::string updated;
+    if (idna::apply_uts46_updates(domain, updated)) domain = updated;
     std::optional<std::string> result = idna::to_ascii(domain);
     if (!result || result->empty()) {
         detail::validation_error("domain-to-ASCII");
