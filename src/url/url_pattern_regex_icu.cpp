@@ -1,5 +1,6 @@
 // The Linux regular-expression engine: ICU's regex on UTF-16 text.
 #include "url/url_pattern_regex.h"
+#include "url/url_pattern_regex_ecmascript.h"
 
 #if defined(FROND_URL_PATTERN_ICU)
 #include <unicode/regex.h>
@@ -20,13 +21,15 @@ icu::UnicodeString to_unicode(std::string_view text) {
 
 std::expected<IcuRegex, PatternError> IcuRegex::compile(std::string_view pattern,
                                                         IgnoreCase ignore_case) {
+    auto translated = translate_ecmascript_regexp_for_icu(pattern);
+    if (!translated) return std::unexpected(translated.error());
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
     // Only '\n' ends a line, closer to ECMAScript than ICU's wider set.
     std::uint32_t flags = UREGEX_UNIX_LINES;
     if (ignore_case == IgnoreCase::Yes) flags |= UREGEX_CASE_INSENSITIVE;
     std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(to_unicode(pattern), flags, where, status));
+        icu::RegexPattern::compile(to_unicode(*translated), flags, where, status));
     if (U_FAILURE(status) || !compiled) return std::unexpected(PatternError::InvalidRegex);
     IcuRegex result;
     auto impl = std::make_shared<Impl>();
