@@ -3,6 +3,7 @@
 // from its arguments, compare the component pattern strings, then test() and exec() the inputs.
 #include "url/url.h"
 #include "url/url_pattern.h"
+#include "url/url_pattern_regex.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -325,6 +326,148 @@ TEST(UrlPatternWpt, UrlPatternTestData) {
     }
     std::cout << "urlpatterntestdata.json: " << passed << "/" << total << " passed\n";
     EXPECT_GE(passed * 100, total * 95) << "fewer than 95% of the entries pass";
+}
+
+} // namespace
+
+namespace {
+
+// The access table's three remote patterns against caller URLs.
+struct RemoteCase {
+    const char* url;
+    bool site, www, loopback;
+};
+
+constexpr RemoteCase remote_cases[] = {
+    {"https://vorlan.app/", true, false, false},
+    {"https://vorlan.app", true, false, false},
+    {"https://vorlan.app/app/home?x=1#y", true, false, false},
+    {"https://vorlan.app:443/a", true, false, false},
+    {"HTTPS://VORLAN.APP/Settings", true, false, false},
+    {"https://user:secret@vorlan.app/", true, false, false},
+    {"https://vorlan.app:8443/a", false, false, false},
+    {"http://vorlan.app/", false, false, false},
+    {"wss://vorlan.app/", false, false, false},
+    {"https://www.vorlan.app/settings", false, true, false},
+    {"https://other.vorlan.app/", false, false, false},
+    {"https://vorlan.app.example.com/", false, false, false},
+    {"https://evilvorlan.app/", false, false, false},
+    {"http://localhost:3000/settings/profile?tab=2#top", false, false, true},
+    {"http://localhost:3000", false, false, true},
+    {"http://localhost:3001/", false, false, false},
+    {"http://localhost/", false, false, false},
+    {"https://localhost:3000/", false, false, false},
+    {"http://127.0.0.1:3000/", false, false, false},
+    {"not a url", false, false, false},
+    {"", false, false, false},
+};
+
+TEST(RemotePattern, GrantPatternsMatchTheirOriginsOnly) {
+    auto site = frond::url::compile_remote_pattern("https://vorlan.app/*");
+    auto www = frond::url::compile_remote_pattern("https://www.vorlan.app/*");
+    auto loopback = frond::url::compile_remote_pattern("http://localhost:3000/*");
+    ASSERT_TRUE(site && www && loopback);
+    for (const RemoteCase& c : remote_cases) {
+        const auto test = [&](const UrlPattern& p) {
+            auto r = p.test(c.url);
+            return r && *r;
+        };
+        EXPECT_EQ(test(*site), c.site) << c.url;
+        EXPECT_EQ(test(*www), c.www) << c.url;
+        EXPECT_EQ(test(*loopback), c.loopback) << c.url;
+    }
+}
+
+TEST(RemotePattern, CompileRuleWidensMissingParts) {
+    struct Case {
+        const char* text;
+        const char* pathname;
+        const char* search;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {"https://vorlan.app", "*", "*", "*"},
+        {"https://vorlan.app/", "*", "*", "*"},
+        {"https://vorlan.app/?#", "*", "*", "*"},
+        {"https://vorlan.app/*", "/*", "*", "*"},
+        {"https://vorlan.app/app?q#h", "/app", "q", "h"},
+    };
+    for (const Case& c : cases) {
+        auto p = frond::url::compile_remote_pattern(c.text);
+        ASSERT_TRUE(p) << c.text;
+        EXPECT_EQ(p->pathname(), c.pathname) << c.text;
+        EXPECT_EQ(p->search(), c.search) << c.text;
+        EXPECT_EQ(p->hash(), c.hash) << c.text;
+        EXPECT_EQ(p->port(), "") << c.text; // https's default port is no port
+    }
+    // Exactly "/" widens to any path; "/app" does not.
+    auto app = frond::url::compile_remote_pattern("https://vorlan.app/app");
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(*app->test("https://vorlan.app/app?x#y"));
+    EXPECT_FALSE(*app->test("https://vorlan.app/app/more"));
+}
+
+TEST(RemotePattern, RefusesTextsThatDoNotCompile) {
+    for (const char* text : {"vorlan.app/*", "https://vorlan.app/(", "https://vor lan.app/*",
+                             "https://vorlan.app:99999/*", "https://vorlan.app/(\\m)"}) {
+        EXPECT_FALSE(frond::url::compile_remote_pattern(text)) << text;
+    }
+}
+
+// exec on a pattern whose components take the regex path and the shortcut paths alike.
+TEST(RemotePattern, ExecReportsGroups) {
+    auto p = UrlPattern::create("https://:sub.vorlan.app/users/:id(\\d+)/*");
+    ASSERT_TRUE(p);
+    auto r = p->exec("https://www.vorlan.app/users/42/posts/7?x");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->hostname.groups.size(), 1u);
+    EXPECT_EQ(r->hostname.groups[0].first, "sub");
+    EXPECT_EQ(r->hostname.groups[0].second, "www");
+    ASSERT_EQ(r->pathname.groups.size(), 2u);
+    EXPECT_EQ(r->pathname.groups[0].second, "42");
+    EXPECT_EQ(r->pathname.groups[1].second, "posts/7");
+    EXPECT_EQ(r->search.input, "x");
+    EXPECT_FALSE(p->exec("https://www.vorlan.app/users/me/posts"));
+}
+
+// Both regex engines, the one in use and the portable one, on the same table.
+template <class Engine> class RegexEngineTest : public ::testing::Test {};
+#if defined(FROND_URL_PATTERN_ICU)
+using Engines = ::testing::Types<frond::url::pattern::StdRegex, frond::url::pattern::IcuRegex>;
+#else
+using Engines = ::testing::Types<frond::url::pattern::StdRegex>;
+#endif
+TYPED_TEST_SUITE(RegexEngineTest, Engines);
+
+TYPED_TEST(RegexEngineTest, MatchesWholeInputAndReportsGroups) {
+    using frond::url::pattern::IgnoreCase;
+    using frond::url::pattern::RegexGroups;
+    struct Case {
+        const char* regex;
+        const char* input;
+        bool matches;
+        std::vector<std::optional<std::string>> groups;
+    };
+    const Case cases[] = {
+        {"^(\\d+)$", "123", true, {"123"}},
+        {"^(\\d+)$", "12a", false, {}},
+        {"^([^\\/]+?)$", "a/b", false, {}},
+        {"^(?:\\/([^\\/]+?))?$", "", true, {std::nullopt}},
+        {"^(?:\\/([^\\/]+?))?$", "/x", true, {"x"}},
+        {"^(.*)$", "caf\xC3\xA9", true, {"caf\xC3\xA9"}},
+        {"^ab$", "abc", false, {}},
+    };
+    for (const Case& c : cases) {
+        auto regex = TypeParam::compile(c.regex, IgnoreCase::No);
+        ASSERT_TRUE(regex) << c.regex;
+        RegexGroups groups;
+        EXPECT_EQ(regex->match(c.input, &groups), c.matches) << c.regex << " " << c.input;
+        if (c.matches) EXPECT_EQ(groups, c.groups) << c.regex << " " << c.input;
+    }
+    EXPECT_FALSE(TypeParam::compile("^(a$", IgnoreCase::No));
+    auto folded = TypeParam::compile("^abc$", IgnoreCase::Yes);
+    ASSERT_TRUE(folded);
+    EXPECT_TRUE(folded->match("ABC", nullptr));
 }
 
 } // namespace
