@@ -85,7 +85,7 @@ struct ErrorCase {
 
 const ErrorCase error_cases[] = {
     {"https://", "EmptyHost"},
-    {"https://xn--a.example/", "IdnaError"},
+    {"https://xn--a.\xc3\x9f/", "IdnaError"}, // a punycode label beside a non-ASCII one
     {"https://example.com:99999/", "InvalidPort"},
     {"https://1.2.3.256/", "InvalidIpv4Address"},
     {"https://[1::2::3]/", "InvalidIpv6Address"},
