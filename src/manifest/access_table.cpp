@@ -183,7 +183,7 @@ std::expected<GrantList, AccessRefused> AccessTable::decide(std::string_view com
                                                             const CallerOrigin& origin) const {
     const State& s = *state_;
     const std::lock_guard guard(s.lock);
-    State::CallerView caller{origin};
+    State::CallerView caller{origin, false, std::nullopt};
 
     // 1. An explicit denial for this origin wins over any grant.
     if (!s.denied.empty()) {
