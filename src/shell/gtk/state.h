@@ -1,0 +1,65 @@
+#pragma once
+// The GTK backend's state behind the App and Window handles (internal to the backend).
+
+#include "shell/app.h"
+#include "shell/gtk/gobject_ptr.h"
+
+#include <gtk/gtk.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include <webkit2/webkit2.h>
+
+namespace frond {
+
+struct App::State {
+    Context context;
+    std::vector<Plugin> plugins;
+    SetupHook setup;
+    RunCallback run_callback;
+
+    gtk::GObjectPtr<WebKitWebContext> web_context;
+    gtk::GObjectPtr<WebKitUserContentManager> content_manager;
+    gtk::GObjectPtr<WebKitCookieManager> cookie_manager;
+    std::string data_folder; // empty when the user's data folder cannot be resolved
+    bool data_folder_ready = false;
+    bool automation = false;
+
+    GMainLoop* loop = nullptr;
+    std::optional<std::string> fatal_message;
+    bool exiting = false;
+
+    // Every live window, in creation order. A window leaves this list when it is destroyed.
+    std::vector<std::shared_ptr<Window::State>> windows;
+
+    std::shared_ptr<App::State> self() const;
+    std::weak_ptr<App::State> weak_self;
+};
+
+struct Window::State {
+    App::State* app = nullptr; // the application outlives its windows
+    std::string label;
+    std::string webview_label;
+    GtkWidget* window = nullptr; // the toplevel; null once destroyed
+    WebKitWebView* view = nullptr;
+    NavigationHandler navigation;
+    std::vector<std::function<CloseRequest()>> close_listeners;
+    std::vector<std::function<void(PageLoad, std::string_view)>> load_listeners;
+
+    // Top-level load bookkeeping (see window_gtk.cpp).
+    std::string asked_uri;        // the last address the navigation handler allowed
+    bool load_abandoned = false;  // the current top-level load was refused and replaced
+    unsigned loads_requested = 0; // loads started through this window's own operations
+    bool first_load_reported = false;
+};
+
+namespace gtk {
+// Creates the window, its web view and every signal connection (window_gtk.cpp).
+[[nodiscard]] std::expected<Window, std::string>
+create_window(App::State& app, WindowBuilder::Description description);
+// Called when a window's toplevel is gone.
+void window_destroyed(App::State& app, Window::State& window);
+} // namespace gtk
+
+} // namespace frond
