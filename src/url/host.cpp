@@ -360,21 +360,33 @@ std::expected<void, ParseError> host_parser(std::string_view input, IsOpaque is_
         decoded = percent_decode(input);
         domain = decoded;
     }
-    auto ascii_domain = domain_to_ascii(domain, BeStrict::No);
-    if (!ascii_domain) return std::unexpected(ascii_domain.error());
-    for (char c : *ascii_domain) {
+    // asciiDomain is written straight to the output, then checked there.
+    const std::size_t start = output.size();
+    if (std::none_of(domain.begin(), domain.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        // domain to ASCII of an ASCII domain with beStrict false: ASCII lower-casing (see there).
+        output.resize(start + domain.size());
+        std::transform(domain.begin(), domain.end(),
+                       output.begin() + static_cast<std::ptrdiff_t>(start), ascii_lower);
+    } else {
+        auto ascii_domain = domain_to_ascii(domain, BeStrict::No);
+        if (!ascii_domain) return std::unexpected(ascii_domain.error());
+        output.append(*ascii_domain);
+    }
+    const std::string_view ascii_domain = std::string_view(output).substr(start);
+    for (char c : ascii_domain) {
         if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
             detail::validation_error("domain-invalid-code-point");
+            output.resize(start);
             return std::unexpected(ParseError::InvalidDomainCharacter);
         }
     }
-    if (ends_in_a_number(*ascii_domain)) {
-        auto address = ipv4_parser(*ascii_domain);
+    if (ends_in_a_number(ascii_domain)) {
+        auto address = ipv4_parser(ascii_domain);
+        output.resize(start);
         if (!address) return std::unexpected(address.error());
         ipv4_serializer(*address, output);
-        return {};
     }
-    output.append(*ascii_domain);
     return {};
 }
 

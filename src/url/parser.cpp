@@ -219,6 +219,7 @@ std::expected<void, ParseError> basic_url_parser(std::string_view input, const U
     thread_local std::string cleaned;
     thread_local std::string valid;
     thread_local std::string buffer;
+    thread_local std::string host; // a parsed host, stored into url only on success
 
     if (input.size() >= UINT32_MAX) return std::unexpected(ParseError::Overflow);
 
@@ -507,14 +508,14 @@ std::expected<void, ParseError> basic_url_parser(std::string_view input, const U
                 if (state_override == State::Hostname) {
                     return std::unexpected(ParseError::InvalidPort);
                 }
-                std::string host;
+                host.clear();
                 if (auto parsed =
                         host_parser(buffer, url.is_special() ? IsOpaque::No : IsOpaque::Yes, host);
                     !parsed) {
                     return std::unexpected(parsed.error());
                 }
                 url.has_host = true;
-                url.host = std::move(host);
+                url.host.assign(host);
                 buffer.clear();
                 state = State::Port;
             } else if (c == eof || c == '/' || c == '?' || c == '#' ||
@@ -528,14 +529,14 @@ std::expected<void, ParseError> basic_url_parser(std::string_view input, const U
                     (url.includes_credentials() || url.port != -1)) {
                     return std::unexpected(ParseError::EmptyHost);
                 }
-                std::string host;
+                host.clear();
                 if (auto parsed =
                         host_parser(buffer, url.is_special() ? IsOpaque::No : IsOpaque::Yes, host);
                     !parsed) {
                     return std::unexpected(parsed.error());
                 }
                 url.has_host = true;
-                url.host = std::move(host);
+                url.host.assign(host);
                 buffer.clear();
                 state = State::PathStart;
                 if (state_override) return {};
@@ -649,13 +650,13 @@ std::expected<void, ParseError> basic_url_parser(std::string_view input, const U
                     if (state_override) return {};
                     state = State::PathStart;
                 } else {
-                    std::string host;
+                    host.clear();
                     if (auto parsed = host_parser(buffer, IsOpaque::No, host); !parsed) {
                         return std::unexpected(parsed.error());
                     }
                     if (host == "localhost") host.clear();
                     url.has_host = true;
-                    url.host = std::move(host);
+                    url.host.assign(host);
                     if (state_override) return {};
                     buffer.clear();
                     state = State::PathStart;
