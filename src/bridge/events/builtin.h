@@ -2,6 +2,7 @@
 // The shell's own events: "frond://" followed by a suffix, raised for the window and its web view.
 // Sizes and positions in the payloads are physical pixels (logical GTK units times the scale).
 
+#include "bridge/app_handle.h"
 #include "bridge/events/event.h"
 #include "bridge/events/registry.h"
 
@@ -49,15 +50,9 @@ struct BuiltinEventInfo {
 // Window{label} for the window events, WebviewWindow{label} for the drag events.
 [[nodiscard]] EventTarget builtin_event_target(BuiltinEvent event, std::string label);
 
-struct PhysicalSize {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-};
-struct PhysicalPosition {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-};
-enum class Theme { Light, Dark };
+using frond::PhysicalPosition;
+using frond::PhysicalSize;
+using frond::Theme;
 
 // A logical length (GTK units) in physical pixels, rounded to the nearest whole pixel.
 [[nodiscard]] std::int64_t to_physical(double logical, double scale_factor);

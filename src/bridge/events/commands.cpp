@@ -1,5 +1,6 @@
 #include "bridge/events/commands.h"
 
+#include "bridge/command_context.h"
 #include "bridge/events/scripts.h"
 
 #include <limits>
@@ -16,7 +17,7 @@ public:
         if (!args_.is_object())
             return std::unexpected(error(key, "invalid type: command arguments must be an object"));
         const auto found = args_.find(key);
-        return found == args_.end() ? nullptr : &*found;
+        return found == args_.end() || found->is_null() ? nullptr : &*found;
     }
 
     std::expected<const Json*, std::string> required(std::string_view key) const {
@@ -68,7 +69,7 @@ public:
 
 private:
     std::string error(std::string_view key, std::string_view reason) const {
-        return argument_error(command_, key, reason);
+        return frond::argument_error(key, command_, reason);
     }
 
     std::string_view command_;
@@ -76,12 +77,6 @@ private:
 };
 
 } // namespace
-
-std::string argument_error(std::string_view command, std::string_view argument,
-                           std::string_view reason) {
-    return "invalid args `" + std::string(argument) + "` for command `" + std::string(command) +
-           "`: " + std::string(reason);
-}
 
 std::expected<Listened, std::string> listen(ListenerRegistry& registry,
                                             std::string_view webview_label, const Json& args) {

@@ -6,7 +6,8 @@
 //
 // Argument errors have the bridge's shape:
 //   "invalid args `<argument>` for command `<command>`: <reason>"
-// with reasons such as "command listen missing required key event" or the event-name reason.
+// (frond::argument_error) with reasons such as "command listen missing required key event" or the
+// event-name reason. As for every command, a member that is null counts as absent.
 
 #include "bridge/events/event.h"
 #include "bridge/events/registry.h"
@@ -27,9 +28,6 @@ struct ScriptRun {
 
     friend bool operator==(const ScriptRun&, const ScriptRun&) = default;
 };
-
-[[nodiscard]] std::string argument_error(std::string_view command, std::string_view argument,
-                                         std::string_view reason);
 
 // listen {event, target, handler}: records the listener for the calling web view. Run `script`
 // in the caller's web view before answering `id`.
