@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang clang-format clang-tidy clang-19 libclang-rt-19-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libicu-dev libgtest-dev libbenchmark-dev
   # tests and the demo run
-  xvfb xauth webkit2gtk-driver xdotool dbus dbus-x11 python3 imagemagick x11-utils
+  xvfb xauth webkit2gtk-driver xdotool libxtst-dev dbus dbus-x11 python3 imagemagick x11-utils
   # benchmarks
   chromium
   # Windows cross build
