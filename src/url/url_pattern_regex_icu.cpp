@@ -13,6 +13,8 @@ struct IcuRegex::Impl {
 };
 
 namespace {
+constexpr std::int32_t match_time_limit = 2000;
+
 icu::UnicodeString to_unicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
@@ -43,6 +45,9 @@ bool IcuRegex::match(std::string_view input, RegexGroups* groups) const {
     const icu::UnicodeString text = to_unicode(input);
     std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(text, status));
     if (U_FAILURE(status) || !matcher) return false;
+    // A pathological pattern meets its bound instead of hanging the caller; a match that times out
+    // (U_REGEX_TIME_OUT) is no match. The unit is engine steps, roughly milliseconds.
+    matcher->setTimeLimit(match_time_limit, status);
     const bool matched = matcher->matches(status);
     if (U_FAILURE(status) || !matched) return false;
     if (groups) {

@@ -456,6 +456,9 @@ TYPED_TEST(RegexEngineTest, MatchesWholeInputAndReportsGroups) {
         {"^(?:\\/([^\\/]+?))?$", "/x", true, {"x"}},
         {"^(.*)$", "caf\xC3\xA9", true, {"caf\xC3\xA9"}},
         {"^ab$", "abc", false, {}},
+        // A segment wildcard without a delimiter: "[^]" is any character.
+        {"^([^]+?)$", "a/b.c", true, {"a/b.c"}},
+        {"^a[]$", "a", false, {}},
     };
     for (const Case& c : cases) {
         auto regex = TypeParam::compile(c.regex, IgnoreCase::No);
