@@ -7,9 +7,10 @@
 #include "url/wildcard.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 namespace frond {
 
@@ -48,10 +49,101 @@ std::optional<acl::PlainAuthority> plain_form(std::string_view pattern) {
     return authority;
 }
 
-bool any_label_matches(std::span<const std::string_view> patterns, std::string_view label) {
+inline std::uint64_t load_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w); // a fixed-size copy: one unaligned load
+    return w;
+}
+
+// Equality of the short texts on the decision's path (names, labels, hosts, schemes), compared
+// eight bytes at a time in place of a call into the library's memcmp.
+inline bool same_text(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+        if (load_word(a.data() + i) != load_word(b.data() + i)) return false;
+    return load_word(a.data() + n - 8) == load_word(b.data() + n - 8); // overlapping last word
+}
+
+inline bool any_label_matches(std::span<const std::string_view> patterns, std::string_view label,
+                              bool literal) {
+    if (literal)
+        return std::ranges::any_of(patterns,
+                                   [label](std::string_view p) { return same_text(p, label); });
     return std::ranges::any_of(
         patterns, [label](std::string_view p) { return url::wildcard_match(p, label); });
 }
+
+// A label pattern without wildcard characters matches exactly its own text.
+bool is_literal_label(std::string_view pattern) {
+    return pattern.find_first_of("*?[") == std::string_view::npos;
+}
+
+// The command names, in an open-addressing table built once: one cheap hash over 8-byte words,
+// a mask instead of a division, and one full comparison on a hit. Lookups never insert, so a
+// probe sequence is bounded by the table's few entries whatever name a page sends.
+class CommandIndex {
+public:
+    void build(std::span<const acl::CommandGrantsData> commands, std::span<const Grant> grants) {
+        slots_.assign(std::bit_ceil(commands.size() * 2 + 2), Slot{});
+        mask_ = slots_.size() - 1;
+        std::size_t at = 0;
+        for (const auto& c : commands) {
+            std::size_t i = hash(c.command) & mask_;
+            while (slots_[i].used)
+                i = (i + 1) & mask_;
+            slots_[i] = {c.command, grants.subspan(at, c.grants.size()), true};
+            at += c.grants.size();
+        }
+        count_ = commands.size();
+    }
+
+    [[nodiscard]] const std::span<const Grant>* find(std::string_view name) const {
+        if (count_ == 0) return nullptr;
+        for (std::size_t i = hash(name) & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (!slot.used) return nullptr;
+            if (same_text(slot.name, name)) return &slot.grants;
+        }
+    }
+
+    [[nodiscard]] bool empty() const { return count_ == 0; }
+
+private:
+    struct Slot {
+        std::string_view name;
+        std::span<const Grant> grants;
+        bool used = false;
+    };
+
+    static std::uint64_t mix(std::uint64_t h) {
+        h *= 0xbf58476d1ce4e5b9ull;
+        return h ^ (h >> 31);
+    }
+
+    static std::size_t hash(std::string_view name) {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ name.size();
+        const std::size_t n = name.size();
+        if (n < 8) {
+            std::uint64_t tail = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                tail = (tail << 8) | static_cast<unsigned char>(name[i]);
+            return static_cast<std::size_t>(mix(h ^ tail) >> 7);
+        }
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            h = mix(h ^ load_word(name.data() + i));
+        return static_cast<std::size_t>(mix(h ^ load_word(name.data() + n - 8)) >> 7);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
 
 } // namespace
 
@@ -60,8 +152,8 @@ struct AccessTable::State {
     std::vector<RemotePattern> patterns;
     std::vector<Grant> allowed_grants; // every command's grants, in table order
     std::vector<Grant> denied_grants;
-    std::unordered_map<std::string_view, std::span<const Grant>> allowed;
-    std::unordered_map<std::string_view, std::span<const Grant>> denied;
+    CommandIndex allowed;
+    CommandIndex denied;
     std::map<std::uint32_t, Scope> command_scopes;
     std::map<std::string, Scope, std::less<>> global_scopes;
     mutable std::mutex lock;
@@ -71,20 +163,29 @@ struct AccessTable::State {
         const CallerOrigin& origin;
         bool read = false;
         std::optional<acl::PlainAuthority> plain;
+
+        const std::optional<acl::PlainAuthority>& authority() {
+            if (!read) {
+                read = true;
+                if (const auto& p = origin.plain) {
+                    const std::string_view url = origin.url;
+                    plain =
+                        acl::PlainAuthority{url.substr(0, p->scheme_length),
+                                            url.substr(p->host_offset, p->host_length), p->port};
+                } else {
+                    plain = acl::read_plain_authority(origin.url);
+                }
+            }
+            return plain;
+        }
     };
 
-    bool origin_matches(const Grant& g, CallerView& caller) const {
-        if (g.origin != caller.origin.kind) return false;
-        if (g.origin == OriginKind::Local) return true;
+    bool remote_matches(const Grant& g, CallerView& caller) const {
         const RemotePattern& p = patterns[g.pattern_index];
         if (p.plain) {
-            if (!caller.read) {
-                caller.plain = acl::read_plain_authority(caller.origin.url);
-                caller.read = true;
-            }
-            if (caller.plain)
-                return caller.plain->scheme == p.plain->scheme &&
-                       caller.plain->host == p.plain->host && caller.plain->port == p.plain->port;
+            if (const auto& c = caller.authority())
+                return c->port == p.plain->port && same_text(c->host, p.plain->host) &&
+                       same_text(c->scheme, p.plain->scheme);
         }
         const auto matched = p.compiled.test(caller.origin.url);
         return matched.has_value() && *matched; // a test that fails counts as no match
@@ -104,9 +205,13 @@ std::string describe(const AccessTableFailure& failure) {
 }
 
 CallerOrigin caller_origin(std::string_view caller_url) {
-    CallerOrigin origin{OriginKind::Remote, std::string(caller_url)};
+    CallerOrigin origin{OriginKind::Remote, std::string(caller_url), std::nullopt};
     if (const auto plain = acl::read_plain_authority(caller_url)) {
         if (is_local(plain->scheme, plain->host)) origin.kind = OriginKind::Local;
+        origin.plain = CallerOrigin::PlainAuthority{
+            static_cast<std::uint32_t>(plain->scheme.size()),
+            static_cast<std::uint32_t>(plain->host.data() - caller_url.data()),
+            static_cast<std::uint32_t>(plain->host.size()), plain->port};
         return origin;
     }
     if (const auto parsed = url::parse(caller_url);
@@ -140,7 +245,9 @@ AccessTable::materialize(const acl::AccessTableData& data) {
                 return std::unexpected(
                     AccessTableFailure{AccessTableError::TooManyGrants, std::string(c.command)});
             for (const acl::GrantData& g : c.grants) {
-                Grant grant{g.origin, g.remote_pattern, g.windows, g.webviews, g.scope, 0};
+                Grant grant{g.origin, g.remote_pattern, g.windows, g.webviews, g.scope, 0, false};
+                grant.literal_labels = std::ranges::all_of(g.windows, is_literal_label) &&
+                                       std::ranges::all_of(g.webviews, is_literal_label);
                 if (g.origin == OriginKind::Remote) {
                     const auto it = std::ranges::find(data.remote_patterns, g.remote_pattern);
                     if (it == data.remote_patterns.end())
@@ -154,20 +261,11 @@ AccessTable::materialize(const acl::AccessTableData& data) {
         }
         return {};
     };
-    auto index = [](std::span<const acl::CommandGrantsData> commands,
-                    const std::vector<Grant>& grants,
-                    std::unordered_map<std::string_view, std::span<const Grant>>& into) {
-        std::size_t at = 0;
-        for (const auto& c : commands) {
-            into.emplace(c.command, std::span<const Grant>(grants).subspan(at, c.grants.size()));
-            at += c.grants.size();
-        }
-    };
     if (auto r = lay_out(data.allowed, state->allowed_grants); !r)
         return std::unexpected(r.error());
     if (auto r = lay_out(data.denied, state->denied_grants); !r) return std::unexpected(r.error());
-    index(data.allowed, state->allowed_grants, state->allowed);
-    index(data.denied, state->denied_grants, state->denied);
+    state->allowed.build(data.allowed, state->allowed_grants);
+    state->denied.build(data.denied, state->denied_grants);
 
     for (const acl::ScopeData& s : data.command_scopes)
         state->command_scopes.emplace(s.number, s.build());
@@ -187,28 +285,41 @@ std::expected<GrantList, AccessRefused> AccessTable::decide(std::string_view com
 
     // 1. An explicit denial for this origin wins over any grant.
     if (!s.denied.empty()) {
-        if (const auto it = s.denied.find(command); it != s.denied.end())
-            for (const Grant& g : it->second)
-                if (s.origin_matches(g, caller)) return std::unexpected(AccessRefused::Denied);
+        if (const auto* denied = s.denied.find(command))
+            for (const Grant& g : *denied)
+                if (g.origin == origin.kind &&
+                    (g.origin == OriginKind::Local || s.remote_matches(g, caller)))
+                    return std::unexpected(AccessRefused::Denied);
     }
 
     // 2. Exact, case-sensitive lookup.
-    const auto it = s.allowed.find(command);
-    if (it == s.allowed.end()) return std::unexpected(AccessRefused::UnknownCommand);
+    const auto* found = s.allowed.find(command);
+    if (!found) return std::unexpected(AccessRefused::UnknownCommand);
 
     // 3. The grants whose origin context and label patterns fit the caller, in table order.
-    GrantList result;
-    for (const Grant& g : it->second) {
+    const std::span<const Grant> grants = *found;
+    std::uint32_t selected = 0;
+    // A command's grants usually share their label patterns; match each distinct set once.
+    const Grant* last = nullptr;
+    bool last_labels_match = false;
+    for (std::size_t k = 0; k < grants.size(); ++k) {
+        const Grant& g = grants[k];
         if (g.origin != origin.kind) continue;
-        if (!any_label_matches(g.webviews, webview_label) &&
-            !any_label_matches(g.windows, window_label))
-            continue;
-        if (s.origin_matches(g, caller)) result.push_back(&g);
+        if (!last || g.windows.data() != last->windows.data() ||
+            g.windows.size() != last->windows.size() ||
+            g.webviews.data() != last->webviews.data() ||
+            g.webviews.size() != last->webviews.size()) {
+            last = &g;
+            last_labels_match = any_label_matches(g.webviews, webview_label, g.literal_labels) ||
+                                any_label_matches(g.windows, window_label, g.literal_labels);
+        }
+        if (!last_labels_match) continue;
+        if (g.origin == OriginKind::Local || s.remote_matches(g, caller)) selected |= 1u << k;
     }
 
     // 4.
-    if (result.empty()) return std::unexpected(AccessRefused::NoMatchingContext);
-    return result;
+    if (selected == 0) return std::unexpected(AccessRefused::NoMatchingContext);
+    return GrantList(grants, selected);
 }
 
 const Scope* AccessTable::global_scope(std::string_view manifest_key) const {
@@ -238,8 +349,8 @@ std::span<const acl::CommandGrantsData> AccessTable::denied_commands() const {
 }
 
 std::span<const Grant> AccessTable::grants_of(std::string_view command) const {
-    const auto it = state_->allowed.find(command);
-    return it == state_->allowed.end() ? std::span<const Grant>{} : it->second;
+    const auto* found = state_->allowed.find(command);
+    return found ? *found : std::span<const Grant>{};
 }
 
 } // namespace frond

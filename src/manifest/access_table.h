@@ -9,7 +9,7 @@
 
 #include "manifest/access_data.h"
 
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -38,6 +38,17 @@ using acl::OriginKind;
 struct CallerOrigin {
     OriginKind kind = OriginKind::Remote;
     std::string url;
+
+    // Where url's scheme, host and port lie when url is in the plain form that needs no parser
+    // (see manifest/url_authority.h); filled by caller_origin(). An origin built by hand may leave
+    // it empty: the decision then reads the URL itself. Never set it for a different url.
+    struct PlainAuthority {
+        std::uint32_t scheme_length = 0;
+        std::uint32_t host_offset = 0;
+        std::uint32_t host_length = 0;
+        std::int32_t port = 0;
+    };
+    std::optional<PlainAuthority> plain;
 };
 
 // Classifies a caller URL (the request's Origin, or the sending document's address).
@@ -60,6 +71,7 @@ struct Grant {
     std::span<const std::string_view> webviews; // label patterns
     std::optional<std::uint32_t> scope;         // key into the command scopes
     std::uint32_t pattern_index = 0;            // the compiled remote pattern (internal)
+    bool literal_labels = false;                // every label pattern is a plain label (internal)
 };
 
 // Why a call was refused. The bridge answers every refusal the same way; the reason is for tests
@@ -70,23 +82,58 @@ enum class AccessRefused : std::uint8_t {
     NoMatchingContext, // grants exist, none for this origin and window/web view
 };
 
-// The grants that allowed a call, in table order. Fixed capacity, so a decision never allocates;
-// materialising a table with more grants per command than this fails.
+// The grants that allowed a call, in table order: a view of the command's grants in the table
+// with the matching ones marked. Small and allocation-free; materialising a table with more grants
+// per command than it can mark fails. Valid as long as any copy of the table lives.
 class GrantList {
 public:
-    static constexpr std::size_t capacity = 16;
+    static constexpr std::size_t capacity = 32;
 
-    [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] bool empty() const { return size_ == 0; }
-    [[nodiscard]] const Grant& operator[](std::size_t i) const { return *grants_[i]; }
-    [[nodiscard]] auto begin() const { return grants_.begin(); }
-    [[nodiscard]] auto end() const { return grants_.begin() + size_; }
+    class iterator {
+    public:
+        using value_type = Grant;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const Grant* grants, std::uint32_t rest) : grants_(grants), rest_(rest) {}
+        const Grant& operator*() const { return grants_[std::countr_zero(rest_)]; }
+        const Grant* operator->() const { return &**this; }
+        iterator& operator++() {
+            rest_ &= rest_ - 1;
+            return *this;
+        }
+        iterator operator++(int) {
+            auto old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.rest_ == b.rest_; }
 
-    void push_back(const Grant* g) { grants_[size_++] = g; }
+    private:
+        const Grant* grants_ = nullptr;
+        std::uint32_t rest_ = 0;
+    };
+
+    GrantList() = default;
+    GrantList(std::span<const Grant> grants, std::uint32_t selected)
+        : grants_(grants.data()), selected_(selected) {}
+
+    [[nodiscard]] std::size_t size() const {
+        return static_cast<std::size_t>(std::popcount(selected_));
+    }
+    [[nodiscard]] bool empty() const { return selected_ == 0; }
+    [[nodiscard]] iterator begin() const { return {grants_, selected_}; }
+    [[nodiscard]] iterator end() const { return {grants_, 0}; }
+    // The i-th matching grant (i < size()).
+    [[nodiscard]] const Grant& operator[](std::size_t i) const {
+        auto it = begin();
+        while (i-- > 0)
+            ++it;
+        return *it;
+    }
 
 private:
-    std::array<const Grant*, capacity> grants_{};
-    std::size_t size_ = 0;
+    const Grant* grants_ = nullptr;
+    std::uint32_t selected_ = 0; // bit k: the command's k-th grant matched
 };
 
 enum class AccessTableError : std::uint8_t {
