@@ -1,7 +1,7 @@
 // Showing files on a freedesktop desktop: the file manager's D-Bus interface
 // org.freedesktop.FileManager1 (ShowItems), and, when no file manager answers, the folder opened
 // with the desktop's default handler for it.
-#include "window/opener/folder_open.h"
+#include "window/default_open.h"
 #include "window/opener/reveal.h"
 
 #include <gio/gio.h>
@@ -71,7 +71,7 @@ show_items_in_folder(const std::filesystem::path& folder,
                      std::span<const std::filesystem::path> items) {
     if (show_items_by_file_manager(items)) return {};
     // No file manager answered: at least open the folder. A failure here is not reported either.
-    (void)open_folder(folder);
+    (void)vorlan::open_with_default_handler(path_to_utf8(folder));
     return {};
 }
 
