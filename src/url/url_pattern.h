@@ -55,7 +55,7 @@ public:
     [[nodiscard]] static std::expected<UrlPattern, PatternError> create(const UrlPatternInit& init,
                                                                         UrlPatternOptions options);
 
-    // test(input) for a URL text; an input that does not parse answers false.
+    // test(input) for a URL text; an input that does not parse answers false (never an error).
     [[nodiscard]] std::expected<bool, PatternError> test(std::string_view input) const;
     [[nodiscard]] bool test(const Url& input) const;
     // A URL text resolved against base_url; false when either does not parse.
@@ -82,6 +82,7 @@ public:
     struct Components;
 
 private:
+    UrlPattern() = default; // only create() makes one, so every UrlPattern holds its components
     std::shared_ptr<const Components> components_;
 };
 

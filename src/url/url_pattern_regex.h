@@ -46,7 +46,9 @@ private:
 };
 static_assert(RegexEngine<StdRegex>);
 
-#if !defined(_WIN32)
+// FROND_URL_PATTERN_STD_REGEX picks the portable engine on Linux too (to check it against the
+// conformance data there).
+#if !defined(_WIN32) && !defined(FROND_URL_PATTERN_STD_REGEX)
 #define FROND_URL_PATTERN_ICU 1
 // icu::RegexPattern; a fresh matcher per match, so one compiled pattern serves all threads.
 class IcuRegex {

@@ -1,5 +1,6 @@
 // The portable regular-expression engine: std::wregex, ECMAScript grammar.
 #include "url/url_pattern_regex.h"
+#include "url/url_pattern_regex_ecmascript.h"
 #include "url/url_pattern_utf.h"
 
 #include <regex>
@@ -53,6 +54,10 @@ constexpr std::size_t max_input_length = 16 * 1024;
 
 std::expected<StdRegex, PatternError> StdRegex::compile(std::string_view pattern,
                                                         IgnoreCase ignore_case) {
+    // The ECMAScript check rejects what std::regex would wrongly accept ("\\m" and the like).
+    if (!translate_ecmascript_regexp_for_icu(pattern)) {
+        return std::unexpected(PatternError::InvalidRegex);
+    }
     auto flags = std::regex_constants::ECMAScript;
     if (ignore_case == IgnoreCase::Yes) flags |= std::regex_constants::icase;
     StdRegex result;

@@ -5,6 +5,11 @@
 //
 //   cmake --preset fuzz && cmake --build build/fuzz --target fuzz_url_pattern
 //   build/fuzz/tests/fuzz/fuzz_url_pattern -max_total_time=60 -max_len=256
+//
+// Where clang cannot compile <expected> (clang 14 with libstdc++ 12), build it with g++ instead:
+// ASan + UBSan and -fsanitize-coverage=trace-cmp, linked against clang's libFuzzer runtime
+// (libclang_rt.fuzzer-x86_64.a), and run it with -use_value_profile=1, the comparisons being its
+// only coverage signal.
 #include "url/url_pattern.h"
 #include "url/wildcard.h"
 
