@@ -1,12 +1,12 @@
 #include "window/opener/opener_plugin.h"
 
-#include <vector>
-
 #include "bridge/command_context.h"
 #include "vorlan_opener_embedded.h"
 #include "window/default_open.h"
 #include "window/opener/reveal.h"
 #include "window/opener/scope.h"
+
+#include <vector>
 
 namespace vorlan::opener {
 namespace {
@@ -37,8 +37,8 @@ std::vector<ScopeView> effective_scope(const frond::AccessTable* table,
 }
 
 using CheckScope = std::expected<void, std::string> (*)(std::string_view,
-                                                       const std::optional<std::string>&,
-                                                       std::span<const ScopeView>);
+                                                        const std::optional<std::string>&,
+                                                        std::span<const ScopeView>);
 
 // open_url and open_path: read the two arguments, check the scope, open.
 Answer open_checked(CommandContext& context, std::string_view key, CheckScope check,

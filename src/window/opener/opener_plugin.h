@@ -6,13 +6,13 @@
 //                                   (not granted to the site: the bridge refuses every call)
 // and, when switched on, the link script in every page.
 
+#include "manifest/access_table.h"
+#include "shell/plugin.h"
+
 #include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "manifest/access_table.h"
-#include "shell/plugin.h"
 
 namespace vorlan::opener {
 
