@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <process.h>
 #include <windows.h>
 
@@ -34,6 +35,8 @@ std::string system_error_text(DWORD code) {
 
 std::expected<void, std::string> run_on_thread(std::size_t stack_size, const char*,
                                                std::function<void()> job) {
+    if (stack_size > std::numeric_limits<unsigned>::max())
+        return std::unexpected(std::string("the requested stack size does not fit the thread API"));
     ThreadJob thread_job{std::move(job)};
     // The stack size is the reservation, not the commit, as for any other thread's stack.
     const auto handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main,
