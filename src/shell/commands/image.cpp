@@ -31,7 +31,9 @@ std::expected<Bytes, std::string> bytes_arg(CommandContext& ctx, std::string_vie
     Bytes bytes;
     bytes.reserve(value->size());
     for (const auto& element : *value) {
-        if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) return invalid();
+        if (!element.is_number_integer() || element.get<std::int64_t>() < 0 ||
+            element.get<std::int64_t>() > 255)
+            return invalid();
         bytes.push_back(element.get<std::uint8_t>());
     }
     return bytes;

@@ -97,7 +97,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> container_arg(CommandConte
 // An item reference: a rid, or [rid, kind] as "items" answers it.
 std::expected<Child, std::string> item_ref(CommandContext& ctx, const Json& value) {
     const Json& rid_value = value.is_array() && !value.empty() ? value[0] : value;
-    if (!rid_value.is_number_unsigned())
+    if (!rid_value.is_number_integer() || rid_value.get<std::int64_t>() < 0)
         return std::unexpected(std::string("an item must be a resource id or [rid, kind]"));
     const auto rid = rid_value.get<ResourceId>();
     auto node = ctx.resources().get<MenuNode>(rid);
