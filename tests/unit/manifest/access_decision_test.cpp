@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,6 +229,42 @@ TEST(AccessDecision, OpenerGlobalScope) {
     EXPECT_EQ(table().global_scope("core:window"), nullptr);
     EXPECT_EQ(table().global_scope("Opener"), nullptr);
     EXPECT_FALSE(table().own_commands());
+}
+
+TEST(AccessDecision, ConcurrentDecisionsAgreeWithSerialOnes) {
+    // Copies share one table and one lock; every thread must see the same answers.
+    const std::vector<std::string> commands = granted_commands();
+    const auto site = frond::caller_origin("https://www.vorlan.app/page?x#y");
+    const auto stranger = frond::caller_origin("https://elsewhere.example/");
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t, copy = table()] {
+            for (int round = 0; round < 50; ++round)
+                for (const std::string& c : commands) {
+                    const auto granted = copy.decide(c, "main", "main", site);
+                    const auto refused = copy.decide(c, "main", "main", stranger);
+                    if (!granted || granted->size() != 1 ||
+                        (*granted)[0].remote_pattern != "https://www.vorlan.app/*" || refused)
+                        ++wrong[t];
+                }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+TEST(AccessDecision, GrantListIteratesTheMatchingGrantsInOrder) {
+    const std::span<const frond::Grant> all = table().grants_of("plugin:window|title");
+    ASSERT_EQ(all.size(), 4u);
+    const frond::GrantList list(all, 0b1010);
+    EXPECT_EQ(list.size(), 2u);
+    std::vector<const frond::Grant*> seen;
+    for (const frond::Grant& g : list)
+        seen.push_back(&g);
+    EXPECT_EQ(seen, (std::vector<const frond::Grant*>{&all[1], &all[3]}));
+    EXPECT_EQ(&list[1], &all[3]);
+    EXPECT_TRUE(frond::GrantList().empty());
 }
 
 // ---- hand-made tables --------------------------------------------------------------------------
