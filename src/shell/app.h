@@ -126,13 +126,22 @@ private:
 
 // Which part of a top-level navigation the navigation handler is asked about.
 enum class NavigationStep {
-    Start,    // a new navigation of the top document (load, link, form, script, history)
-    Redirect, // a server redirect step of the navigation in progress
+    Start,    // the first address of a top-level load (link, form, script, history, load)
+    Redirect, // an address that a server redirect of the load in progress leads to
 };
 
-// Answers whether a top-level navigation may go on in the web view.
+struct NavigationRequest {
+    const url::Url& target;
+    NavigationStep step;
+    // The address the top-level load began with, as far as the web view lets the shell tell
+    // (absent when it cannot); for the Start step, the target itself.
+    const url::Url* load_start = nullptr;
+};
+
+// Answers whether a top-level navigation may go on in the web view. Called on the main thread,
+// at most once for each address of a top-level load, before anything of that address is shown.
 enum class NavigationResponse { Allow, Refuse };
-using NavigationHandler = std::function<NavigationResponse(const url::Url& target, NavigationStep)>;
+using NavigationHandler = std::function<NavigationResponse(const NavigationRequest&)>;
 
 enum class PageLoad { Started, Finished };
 enum class CloseRequest { Allow, Prevent };

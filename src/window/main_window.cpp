@@ -37,11 +37,12 @@ std::expected<void, std::string> build_main_window(frond::App& app, SiteAddress 
             .title(main_window_title)
             .inner_size(1280, 800)
             .min_inner_size(800, 600)
-            .on_navigation([handler](const frond::url::Url& target, frond::NavigationStep step) {
-                const NavigationPhase phase = step == frond::NavigationStep::Redirect
+            .on_navigation([handler](const frond::NavigationRequest& request) {
+                const NavigationPhase phase = request.step == frond::NavigationStep::Redirect
                                                   ? NavigationPhase::Redirect
                                                   : NavigationPhase::Start;
-                return (*handler)(target, phase) == NavigationDecision::Allow
+                return (*handler)(request.target, phase, request.load_start) ==
+                               NavigationDecision::Allow
                            ? frond::NavigationResponse::Allow
                            : frond::NavigationResponse::Refuse;
             })

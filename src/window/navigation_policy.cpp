@@ -24,21 +24,15 @@ NavigationHandler::NavigationHandler(frond::url::Url site_address,
       effects_(std::move(effects)) {}
 
 NavigationDecision NavigationHandler::operator()(const frond::url::Url& target,
-                                                 NavigationPhase phase) {
-    const bool from_site_address =
-        phase == NavigationPhase::Redirect ? started_at_site_address_ : target == site_address_;
-    started_at_site_address_ = from_site_address;
-
+                                                 NavigationPhase phase,
+                                                 const frond::url::Url* load_start) const {
     const NavigationDecision decision = decide(site_host_, target);
     if (decision == NavigationDecision::Allow) return decision;
 
-    // The state is settled before the effects run: sending the window somewhere may report the
-    // next navigation before this call returns.
-    const bool cycle = phase == NavigationPhase::Redirect && from_site_address;
-    started_at_site_address_ = false;
-
+    const bool site_address_moved = phase == NavigationPhase::Redirect && load_start != nullptr &&
+                                    *load_start == site_address_;
     if (effects_.open_externally) effects_.open_externally(target.href());
-    if (cycle) {
+    if (site_address_moved) {
         if (effects_.show_site_moved) effects_.show_site_moved();
     } else if (effects_.navigate_back) {
         effects_.navigate_back();

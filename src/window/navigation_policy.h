@@ -40,15 +40,17 @@ enum class NavigationPhase { Start, Redirect };
 //
 // The cycle: when the site address itself redirects off the site host, every return to the site
 // address would be refused again and the foreign address opened again, without end. So a refusal
-// at a redirect step of a navigation that started at the site address does not send the window
-// back: the foreign address is opened once, and the window shows the site-moved page (whose button
-// loads the site address again, and so tries once more).
+// at a redirect step of a load that began at the site address does not send the window back: the
+// foreign address is opened once, and the window shows the site-moved page, whose button loads
+// the site address again (and so tries once more). The handler keeps no state of its own.
 class NavigationHandler {
 public:
     NavigationHandler(frond::url::Url site_address, std::optional<std::string> site_host,
                       NavigationEffects effects);
 
-    NavigationDecision operator()(const frond::url::Url& target, NavigationPhase phase);
+    // `load_start`: the address the load began with, when known.
+    NavigationDecision operator()(const frond::url::Url& target, NavigationPhase phase,
+                                  const frond::url::Url* load_start) const;
 
     [[nodiscard]] const frond::url::Url& site_address() const { return site_address_; }
 
@@ -56,8 +58,6 @@ private:
     frond::url::Url site_address_;
     std::optional<std::string> site_host_;
     NavigationEffects effects_;
-    // The top-level navigation in progress started at the site address.
-    bool started_at_site_address_ = false;
 };
 
 } // namespace vorlan

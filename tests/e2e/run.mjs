@@ -3,7 +3,9 @@
 // loopback servers through a loopback proxy, with a private desktop whose default handler records
 // what it is given.
 //
-// Usage: node run.mjs --binary <vorlan-desktop> --close-window <frond-e2e-close-window> [--only <text>]
+// Usage: node run.mjs --binary <vorlan-desktop> [--tool <name>=<path>]... [--only <text>]...
+//   --tool frond-e2e-close-window=<path> is needed by the cases that close the window; every tool
+//   reaches the cases as t.tools[name]. --only runs the cases whose "file name" contains the text.
 //
 // Test files: tests/*.test.mjs, found automatically. Each exports `cases`, an array of
 // { name, run: async (t) => {...}, timeout? }. `t` is the case's helper object (see makeHelpers).
@@ -25,11 +27,14 @@ import { Session } from "./lib/webdriver.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 function parseArgs(argv) {
-  const args = { only: [] };
+  const args = { only: [], tools: {} };
   for (let i = 0; i < argv.length; i += 1) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (key === "--binary") args.binary = path.resolve(value);
-    else if (key === "--close-window") args.closeWindow = path.resolve(value);
+    else if (key === "--tool") {
+      const at = value.indexOf("=");
+      args.tools[value.slice(0, at)] = path.resolve(value.slice(at + 1));
+    }
     else if (key === "--only") args.only.push(value);
     else throw new Error(`unknown argument ${key}`);
     i += 1;
@@ -88,6 +93,7 @@ async function main() {
     http_proxy: web.proxy,
     // The remote inspector connection of automation mode goes to loopback directly.
     no_proxy: "127.0.0.1",
+    FROND_TRACE_NAVIGATION: "1",
   };
 
   const driverPort = await freePort();
@@ -169,6 +175,8 @@ function makeHelpers({ args, dir, baseEnv, driverBase, web, display }) {
     desktop,
     site: SITE,
     binary: args.binary,
+    tools: args.tools,
+    baseEnv,
 
     // A WebDriver session: starts the program in automation mode (FROND_WEBVIEW_AUTOMATION=true)
     // with the case's desktop, and waits for its first page.
@@ -246,8 +254,9 @@ function makeHelpers({ args, dir, baseEnv, driverBase, web, display }) {
 
     // Asks a window to close as a window manager would (WM_DELETE_WINDOW).
     async closeWindow(id) {
-      assert.ok(args.closeWindow, "--close-window <helper> was not given");
-      const result = await run(args.closeWindow, [String(id)], { env: { ...baseEnv } });
+      const helper = args.tools["frond-e2e-close-window"];
+      assert.ok(helper, "--tool frond-e2e-close-window=<path> was not given");
+      const result = await run(helper, [String(id)], { env: { ...baseEnv } });
       assert.equal(result.code, 0, `close-window helper failed: ${result.stderr}`);
     },
 

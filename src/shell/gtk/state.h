@@ -48,8 +48,17 @@ struct Window::State {
     std::vector<std::function<void(PageLoad, std::string_view)>> load_listeners;
 
     // Top-level load bookkeeping (see window_gtk.cpp).
-    std::string asked_uri;        // the last address the navigation handler allowed
-    bool load_abandoned = false;  // the current top-level load was refused and replaced
+    // Addresses of the navigation actions (not redirects) since the last top-level load started,
+    // and the address of a load this window started itself.
+    std::vector<std::string> pending_starts;
+    std::optional<std::string> requested_start;
+    struct Load {
+        std::optional<url::Url> start; // the address the load began with, when known
+        bool redirected = false;
+        bool abandoned = false;        // refused: its remaining events are not the page's
+        std::vector<std::string> asked; // addresses the handler allowed during this load
+    } load;
+    std::string refused_uri;      // the last refused address, until a document commits
     unsigned loads_requested = 0; // loads started through this window's own operations
     bool first_load_reported = false;
 };

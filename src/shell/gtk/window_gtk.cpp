@@ -1,14 +1,23 @@
 // A window with one WebKitGTK web view, and the web view's top-level navigation control.
 //
 // Telling top-level navigations from frame navigations: WebKitGTK's navigation decision does not
-// say which frame navigates. The web view's own load events (`load-changed` STARTED and REDIRECTED)
-// and its `uri` property follow the top document only, so the navigation handler is asked there,
-// once for the start of each top-level load and once for every redirect step. A refused load is
-// replaced at once (the handler sends the window elsewhere) or stopped. The response decision for
-// the top document's main resource checks the final address once more before anything of it is
-// shown, so no refused page is ever displayed. The price: the request of a refused top-level
-// navigation may already have gone out when the refusal happens. Frame navigations are never
-// judged here: a page's iframes load whatever they load.
+// say which frame navigates, and for a navigation that the page starts (a link, a form, a script)
+// the web view's `uri` still names the old document when the load starts. What is certain: the
+// web view's REDIRECTED load event and its `uri` then follow the top document only, and the
+// response decision tells whether a response is the top document's main resource. So the
+// navigation handler is asked there: at every redirect step of a top-level load, and at the top
+// document's response for any address of the load that it has not been asked about. A refused
+// redirect is replaced (the handler sends the window elsewhere) or stopped before the redirected
+// request is answered; a refused response is ignored, so nothing of a refused address is ever
+// shown. The price: the request of a refused top-level navigation has already reached its server
+// when the refusal happens. Frame navigations are never judged here: a page's iframes load
+// whatever they load.
+//
+// The address a top-level load began with is certain when the shell started the load itself, or
+// when exactly one navigation action (not a redirect) was decided since the previous top-level load
+// started: every top-level load is preceded by its own navigation action, so a lone action is the
+// top document's. Then the handler is asked as soon as the load starts. When frame navigations
+// blur the picture, the start stays unknown and the response decision asks instead.
 //
 // Requests for new windows (script `window.open`, "_blank" targets, middle clicks, Ctrl/Shift
 // clicks, the context menu's "Open Link in New Window") create nothing.
@@ -16,6 +25,7 @@
 #include "shell/gtk/native.h"
 #include "shell/gtk/state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +38,11 @@ namespace frond {
 namespace gtk {
 namespace {
 
+void trace(const char* what, const char* uri, int extra = 0) {
+    static const bool on = std::getenv("FROND_TRACE_NAVIGATION") != nullptr;
+    if (on) std::fprintf(stderr, "TRACE %s %s %d\n", what, uri ? uri : "(null)", extra);
+}
+
 // Diagnostic hook for the start-up benchmark: when set, the first finished top-level load prints
 // "frond-first-load-finished <microseconds since the Unix epoch>" on standard error.
 inline constexpr const char* first_load_report_variable = "FROND_REPORT_FIRST_LOAD";
@@ -36,19 +51,27 @@ Window::State& state_of(gpointer data) {
     return *static_cast<Window::State*>(data);
 }
 
-// Asks the navigation handler about the top document's address. Loads that the handler refuses
-// without starting another load are stopped.
-NavigationResponse ask(Window::State& window, const char* uri, NavigationStep step) {
+// Asks the navigation handler about an address of the top-level load in progress. A refused load
+// that the handler did not replace with another is stopped.
+NavigationResponse ask(Window::State& window, const char* uri) {
     if (uri == nullptr || !window.navigation) return NavigationResponse::Allow;
     auto target = url::parse(uri);
     // An address the web view reports but that does not parse is let through unasked.
     if (!target) return NavigationResponse::Allow;
+    auto& load = window.load;
+    const NavigationStep step = load.redirected ? NavigationStep::Redirect : NavigationStep::Start;
+    const url::Url* start = step == NavigationStep::Start ? &*target
+                            : load.start                  ? &*load.start
+                                                          : nullptr;
     const unsigned loads_before = window.loads_requested;
-    const NavigationResponse response = window.navigation(*target, step);
+    const NavigationResponse response = window.navigation({*target, step, start});
+    trace(response == NavigationResponse::Allow ? "ask-allow" : "ask-refuse", uri, (int)step);
     if (response == NavigationResponse::Allow) {
-        window.asked_uri = uri;
+        load.asked.emplace_back(uri);
         return response;
     }
+    load.abandoned = true;
+    window.refused_uri = uri;
     if (window.view && window.loads_requested == loads_before) {
         webkit_web_view_stop_loading(window.view);
     }
@@ -66,31 +89,35 @@ void report_load(Window::State& window, PageLoad load) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     Window::State& window = state_of(data);
+    trace("load-changed", webkit_web_view_get_uri(view), event);
+    auto& load = window.load;
     switch (event) {
-    case WEBKIT_LOAD_STARTED:
-        window.load_abandoned = false;
-        if (ask(window, webkit_web_view_get_uri(view), NavigationStep::Start) ==
-            NavigationResponse::Refuse) {
-            window.load_abandoned = true;
-            return;
+    case WEBKIT_LOAD_STARTED: {
+        load = {};
+        std::optional<std::string> start = std::move(window.requested_start);
+        if (!start && window.pending_starts.size() == 1) start = window.pending_starts.front();
+        window.requested_start.reset();
+        window.pending_starts.clear();
+        if (start) {
+            if (auto parsed = url::parse(*start)) {
+                load.start = std::move(*parsed);
+                if (ask(window, start->c_str()) == NavigationResponse::Refuse) return;
+            }
         }
         report_load(window, PageLoad::Started);
         return;
+    }
     case WEBKIT_LOAD_REDIRECTED:
-        if (window.load_abandoned) return;
-        if (ask(window, webkit_web_view_get_uri(view), NavigationStep::Redirect) ==
-            NavigationResponse::Refuse) {
-            window.load_abandoned = true;
-        }
+        if (load.abandoned) return;
+        load.redirected = true;
+        (void)ask(window, webkit_web_view_get_uri(view));
         return;
     case WEBKIT_LOAD_COMMITTED:
+        window.refused_uri.clear();
         return;
     case WEBKIT_LOAD_FINISHED:
         // A refused load still reports its end; it is not the page's.
-        if (window.load_abandoned) {
-            window.load_abandoned = false;
-            return;
-        }
+        if (load.abandoned) return;
         if (!window.first_load_reported) {
             window.first_load_reported = true;
             if (std::getenv(first_load_report_variable) != nullptr) {
@@ -105,15 +132,18 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     }
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing, GError* error,
+                        gpointer data) {
     Window::State& window = state_of(data);
+    trace("load-failed", failing, error->code);
+    trace(error->message, "", 0);
     // Loads that were refused or replaced end with a cancellation or "Frame load interrupted":
     // no error page for those.
     const bool interrupted =
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    return window.load_abandoned || interrupted ? TRUE : FALSE;
+    return window.load.abandoned || interrupted ? TRUE : FALSE;
 }
 
 bool is_new_window_click(WebKitNavigationAction* action) {
@@ -135,13 +165,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         // window is created, and the click does not navigate this one either.
         auto* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        trace("nav-action", webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+              webkit_navigation_action_get_mouse_button(action) * 100 +
+                  webkit_navigation_action_get_navigation_type(action) * 10 +
+                  webkit_navigation_action_is_redirect(action));
         if (is_new_window_click(action)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
+        if (!webkit_navigation_action_is_redirect(action)) {
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            window.pending_starts.emplace_back(uri ? uri : "");
+        }
         return FALSE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        trace("new-window", "", 0);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -149,10 +188,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
         const char* uri =
             webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-        // The load events have already asked about this address; ask only about one they missed.
-        if (uri == nullptr || window.asked_uri == uri) return FALSE;
-        if (ask(window, uri, NavigationStep::Redirect) == NavigationResponse::Refuse) {
-            window.load_abandoned = true;
+        trace("response", uri, window.load.abandoned);
+        if (uri == nullptr) return FALSE;
+        // What remains of a refused load is dropped unasked.
+        if (window.load.abandoned || window.refused_uri == uri) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        const auto& asked = window.load.asked;
+        if (std::find(asked.begin(), asked.end(), uri) != asked.end()) return FALSE;
+        if (ask(window, uri) == NavigationResponse::Refuse) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -323,6 +368,7 @@ std::string Window::title() const {
 std::expected<void, std::string> Window::navigate(const url::Url& address) {
     if (!state_->view) return std::unexpected(std::string("the window has been closed"));
     ++state_->loads_requested;
+    state_->requested_start = std::string(address.href());
     webkit_web_view_load_uri(state_->view, std::string(address.href()).c_str());
     return {};
 }
@@ -331,6 +377,7 @@ void Window::show_page_for(const url::Url& address, std::string_view html) {
     if (!state_->view) return;
     ++state_->loads_requested;
     const std::string uri(address.href());
+    state_->requested_start = uri;
     webkit_web_view_load_alternate_html(state_->view, std::string(html).c_str(), uri.c_str(),
                                         uri.c_str());
 }
