@@ -93,7 +93,6 @@ async function main() {
     http_proxy: web.proxy,
     // The remote inspector connection of automation mode goes to loopback directly.
     no_proxy: "127.0.0.1",
-    FROND_TRACE_NAVIGATION: "1",
   };
 
   const driverPort = await freePort();
@@ -141,7 +140,7 @@ async function main() {
   await web.close();
   stopAll();
   if (process.env.FROND_E2E_KEEP !== "1") fs.rmSync(root, { recursive: true, force: true });
-  if (failed && driverOutput().trim()) console.log(`WebKitWebDriver said:\n${driverOutput().trim()}`);
+  if ((failed || process.env.FROND_E2E_VERBOSE === "1") && driverOutput().trim()) console.log(`WebKitWebDriver said:\n${driverOutput().trim()}`);
   console.log(`e2e: ${passed} passed, ${failed} failed`);
   process.exit(failed > 0 ? 1 : 0);
 }
@@ -221,7 +220,21 @@ function makeHelpers({ args, dir, baseEnv, driverBase, web, display }) {
         target ?? null,
       );
       if (button === undefined) await session.click("#e2e-link");
-      else await session.clickWithButton("#e2e-link", button);
+      else await t.clickWithPointer(session, "#e2e-link", button);
+    },
+
+    // Clicks an element of the page with a real X pointer button (1 primary, 2 middle, 3 other),
+    // as the user's mouse would.
+    async clickWithPointer(session, css, button) {
+      const [x, y] = await session.execute(
+        `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+         return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+        css,
+      );
+      const id = (await t.xdotool("search", "--onlyvisible", "--name", "^Vorlan$")).stdout.trim().split("\n")[0];
+      assert.ok(id, "the window is on the display");
+      const done = await t.xdotool("mousemove", "--window", id, String(x), String(y), "click", String(button));
+      assert.equal(done.code, 0, done.stderr);
     },
 
     // Texts the default handler was given, once there are at least `count`.

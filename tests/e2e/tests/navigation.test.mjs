@@ -126,8 +126,8 @@ export const cases = [
       const session = await t.session();
       await session.execute(`window.open("http://foreign.test/popup"); window.open("/page2");`);
       await t.clickLink(session, "http://foreign.test/blank", { target: "_blank" });
-      await t.clickLink(session, "http://foreign.test/middle", { button: 1 });
-      await t.clickLink(session, "/page2", { button: 1 });
+      await t.clickLink(session, "http://foreign.test/middle", { button: 2 });
+      await t.clickLink(session, "/page2", { button: 2 });
       t.assert.equal((await session.handles()).length, 1);
       t.assert.equal(await session.url(), t.site, "the window did not move");
       await onlyTheMarkerWasHandled(t, session);
