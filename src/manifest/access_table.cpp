@@ -7,6 +7,7 @@
 #include "url/wildcard.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <map>
