@@ -25,7 +25,7 @@ trap 'exit 130' INT TERM
 setsid python3 web/demo/server.py --port 3000 --bind 127.0.0.1 >"$work/server.log" 2>&1 &
 groups+=($!)
 for _ in $(seq 100); do
-  python3 -c 'import socket; socket.create_connection(("127.0.0.1", 3000), 0.2)' 2>/dev/null && break
+  (exec 3<>/dev/tcp/127.0.0.1/3000) 2>/dev/null && break
   sleep 0.1
 done
 

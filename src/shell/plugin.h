@@ -2,12 +2,12 @@
 // A plug-in of the shell: a name, its commands and the page scripts it injects into every document.
 // (Starting contract shared by the shell backend and the bridge; extend, do not break.)
 
+#include "shell/call.h"
+
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "shell/call.h"
 
 namespace frond {
 

@@ -31,22 +31,22 @@ std::expected<void, std::string> build_main_window(frond::App& app, SiteAddress 
     auto handler =
         std::make_shared<NavigationHandler>(site.address, std::move(site.host), std::move(effects));
 
-    auto window =
-        frond::WindowBuilder(app, main_window_label)
-            .webview(main_window_label, std::move(site.address))
-            .title(main_window_title)
-            .inner_size(1280, 800)
-            .min_inner_size(800, 600)
-            .on_navigation([handler](const frond::NavigationRequest& request) {
-                const NavigationPhase phase = request.step == frond::NavigationStep::Redirect
-                                                  ? NavigationPhase::Redirect
-                                                  : NavigationPhase::Start;
-                return (*handler)(request.target, phase, request.load_start) ==
-                               NavigationDecision::Allow
-                           ? frond::NavigationResponse::Allow
-                           : frond::NavigationResponse::Refuse;
-            })
-            .build();
+    auto window = frond::WindowBuilder(app, main_window_label)
+                      .webview(main_window_label, std::move(site.address))
+                      .title(main_window_title)
+                      .inner_size(1280, 800)
+                      .min_inner_size(800, 600)
+                      .on_navigation([handler](const frond::NavigationRequest& request) {
+                          const NavigationPhase phase =
+                              request.step == frond::NavigationStep::Redirect
+                                  ? NavigationPhase::Redirect
+                                  : NavigationPhase::Start;
+                          return (*handler)(request.target, phase, request.load_start) ==
+                                         NavigationDecision::Allow
+                                     ? frond::NavigationResponse::Allow
+                                     : frond::NavigationResponse::Refuse;
+                      })
+                      .build();
     if (!window) return std::unexpected(std::move(window.error()));
     return {};
 }

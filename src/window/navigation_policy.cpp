@@ -29,8 +29,8 @@ NavigationDecision NavigationHandler::operator()(const frond::url::Url& target,
     const NavigationDecision decision = decide(site_host_, target);
     if (decision == NavigationDecision::Allow) return decision;
 
-    const bool site_address_moved = phase == NavigationPhase::Redirect && load_start != nullptr &&
-                                    *load_start == site_address_;
+    const bool site_address_moved =
+        phase == NavigationPhase::Redirect && load_start != nullptr && *load_start == site_address_;
     if (effects_.open_externally) effects_.open_externally(target.href());
     if (site_address_moved) {
         if (effects_.show_site_moved) effects_.show_site_moved();

@@ -55,7 +55,7 @@ struct Window::State {
     struct Load {
         std::optional<url::Url> start; // the address the load began with, when known
         bool redirected = false;
-        bool abandoned = false;        // refused: its remaining events are not the page's
+        bool abandoned = false;         // refused: its remaining events are not the page's
         std::vector<std::string> asked; // addresses the handler allowed during this load
     } load;
     std::string refused_uri;      // the last refused address, until a document commits

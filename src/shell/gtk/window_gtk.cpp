@@ -38,11 +38,6 @@ namespace frond {
 namespace gtk {
 namespace {
 
-void trace(const char* what, const char* uri, int extra = 0) {
-    static const bool on = std::getenv("FROND_TRACE_NAVIGATION") != nullptr;
-    if (on) std::fprintf(stderr, "TRACE %s %s %d\n", what, uri ? uri : "(null)", extra);
-}
-
 // Diagnostic hook for the start-up benchmark: when set, the first finished top-level load prints
 // "frond-first-load-finished <microseconds since the Unix epoch>" on standard error.
 inline constexpr const char* first_load_report_variable = "FROND_REPORT_FIRST_LOAD";
@@ -65,7 +60,6 @@ NavigationResponse ask(Window::State& window, const char* uri) {
                                                           : nullptr;
     const unsigned loads_before = window.loads_requested;
     const NavigationResponse response = window.navigation({*target, step, start});
-    trace(response == NavigationResponse::Allow ? "ask-allow" : "ask-refuse", uri, (int)step);
     if (response == NavigationResponse::Allow) {
         load.asked.emplace_back(uri);
         return response;
@@ -89,7 +83,6 @@ void report_load(Window::State& window, PageLoad load) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     Window::State& window = state_of(data);
-    trace("load-changed", webkit_web_view_get_uri(view), event);
     auto& load = window.load;
     switch (event) {
     case WEBKIT_LOAD_STARTED: {
@@ -132,11 +125,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     }
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing, GError* error,
-                        gpointer data) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
     Window::State& window = state_of(data);
-    trace("load-failed", failing, error->code);
-    trace(error->message, "", 0);
     // Loads that were refused or replaced end with a cancellation or "Frame load interrupted":
     // no error page for those.
     const bool interrupted =
@@ -165,22 +155,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         // window is created, and the click does not navigate this one either.
         auto* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        trace("nav-action", webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
-              webkit_navigation_action_get_mouse_button(action) * 100 +
-                  webkit_navigation_action_get_navigation_type(action) * 10 +
-                  webkit_navigation_action_is_redirect(action));
         if (is_new_window_click(action)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
         if (!webkit_navigation_action_is_redirect(action)) {
-            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const char* uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             window.pending_starts.emplace_back(uri ? uri : "");
         }
         return FALSE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-        trace("new-window", "", 0);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -188,7 +174,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
         const char* uri =
             webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-        trace("response", uri, window.load.abandoned);
         if (uri == nullptr) return FALSE;
         // What remains of a refused load is dropped unasked.
         if (window.load.abandoned || window.refused_uri == uri) {
