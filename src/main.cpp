@@ -3,9 +3,12 @@
 #include "shell/app.h"
 #include "site_address.h"
 #include "window/main_window.h"
+#include "window/opener/opener_plugin.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -21,6 +24,8 @@ frond::Context shell_context(const vorlan::Manifest& manifest) {
     frond::Context context;
     context.identifier = manifest.settings.identity.identifier;
     context.product_name = manifest.settings.identity.product_name;
+    context.version = manifest.settings.identity.version;
+    context.access_table = std::make_shared<const frond::AccessTable>(manifest.access_table);
     const vorlan::RgbaImage& icon = manifest.default_window_icon;
     context.default_window_icon = frond::Icon{
         icon.width, icon.height, std::vector<std::uint8_t>(icon.pixels.begin(), icon.pixels.end())};
@@ -38,15 +43,28 @@ std::expected<void, std::string> setup(frond::App& app) {
     return vorlan::build_main_window(app, std::move(*site));
 }
 
+// The access table of the materialised manifest, for the opener's scopes. The opener is registered
+// before the manifest exists, so it asks at call time; until then it sees none.
+std::atomic<const frond::AccessTable*> opener_access_table{nullptr};
+
 } // namespace
 
 // The program reads no command line.
 int main() {
+    // The builder's defaults include the script bridge's invoke key for this process.
     frond::Builder builder;
+    builder.plugin(vorlan::opener::make_opener_plugin({
+        .access_table = [] { return opener_access_table.load(); },
+        .open = {},
+        .link_script = true,
+    }));
     builder.setup(setup);
 
     auto manifest = vorlan::materialize_on_manifest_thread();
     if (!manifest) fail(manifest.error().message);
+    // Kept for the life of the process: the opener reads it from worker threads.
+    static const frond::AccessTable table = manifest->access_table;
+    opener_access_table.store(&table);
 
     auto app = std::move(builder).build(shell_context(*manifest));
     if (!app) fail("error while running the Vorlan desktop app: " + app.error());

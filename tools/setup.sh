@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libicu-dev libgtest-dev libbenchmark-dev
   # tests and the demo run
   xvfb xauth webkit2gtk-driver xdotool libxtst-dev dbus dbus-x11 python3 imagemagick x11-utils
+  openbox # a window manager for the cases that maximise the window
   # benchmarks
   chromium
   # Windows cross build

@@ -7,6 +7,11 @@
 // - Plug-ins: `Builder::plugin(Plugin)` (shell/plugin.h). Every plug-in's `page_scripts` are
 //   injected by the shell into every document of every web view, all frames, at document start,
 //   in the page's own script world, in registration order.
+// - Script bridge: `build()` registers the built-in command groups (path, event, window, webview,
+//   app, resources, image, menu), channel support, then the registered plug-ins, with the bridge's
+//   page scripts ahead of every plug-in's, and both transports (shell/gtk/bridge_gtk.h). The
+//   invoke key is made when the Builder is created. `App::handle()` and `App::listeners()` give
+//   the bridge's application handle and the one event listener registry (for window events).
 // - Build hooks: `Builder::on_build(hook)` runs after the event loop exists and before `build()`
 //   returns, in registration order; a failing hook fails the build ("error while running the ...").
 //   This is where a transport registers its URI scheme or script-message handler. From a hook (or
@@ -45,6 +50,11 @@ namespace frond {
 
 class App;
 class Window;
+class AccessTable;
+class AppHandle;
+namespace events {
+class ListenerRegistry;
+}
 
 // A window icon: width x height pixels, 8-bit RGBA, rows top to bottom, no padding.
 struct Icon {
@@ -58,7 +68,11 @@ struct Icon {
 struct Context {
     std::string identifier;   // reverse-domain identifier; names the web view data folder
     std::string product_name; // "Vorlan"
+    std::string version;      // "0.1.2", answered by plugin:app|version
     std::optional<Icon> default_window_icon;
+    // Who may call which command through the script bridge. Without a table every call that the
+    // access decision binds is refused.
+    std::shared_ptr<const AccessTable> access_table;
 };
 
 // Events of the running application, in the order they occur.
@@ -117,6 +131,12 @@ public:
 
     [[nodiscard]] const Context& context() const;
     [[nodiscard]] const std::vector<Plugin>& plugins() const;
+
+    // The script bridge's view of the application (what commands call; any thread) and the one
+    // listener registry shared by the event plug-in and the shell's own window events. Both exist
+    // from the end of `Builder::build` on.
+    [[nodiscard]] std::shared_ptr<AppHandle> handle() const;
+    [[nodiscard]] std::shared_ptr<events::ListenerRegistry> listeners() const;
 
     [[nodiscard]] State& state() const { return *state_; }
 

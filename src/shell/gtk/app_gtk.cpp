@@ -1,5 +1,8 @@
 // The application's lifetime on GTK: toolkit start, the web context, the main loop, exit.
+#include "bridge/invoke_key.h"
 #include "shell/app.h"
+#include "shell/gtk/app_handle_gtk.h"
+#include "shell/gtk/bridge_gtk.h"
 #include "shell/gtk/native.h"
 #include "shell/gtk/state.h"
 
@@ -19,9 +22,18 @@ struct Builder::State {
     std::vector<Plugin> plugins;
     SetupHook setup;
     std::vector<BuildHook> build_hooks;
+    // The script bridge's invoke key, made once for the process when the builder is created; the
+    // error is the OS random source's failure, reported by build().
+    std::expected<std::string, std::string> invoke_key;
 };
 
-Builder::Builder() : state_(std::make_unique<State>()) {}
+Builder::Builder() : state_(std::make_unique<State>()) {
+    try {
+        state_->invoke_key = process_invoke_key();
+    } catch (const std::exception& e) {
+        state_->invoke_key = std::unexpected(std::string(e.what()));
+    }
+}
 Builder::Builder(Builder&&) noexcept = default;
 Builder& Builder::operator=(Builder&&) noexcept = default;
 Builder::~Builder() = default;
@@ -75,18 +87,6 @@ std::string data_folder_for(const std::string& identifier) {
     std::string result = path;
     g_free(path);
     return result;
-}
-
-void add_page_scripts(WebKitUserContentManager* manager, const std::vector<Plugin>& plugins) {
-    for (const Plugin& plugin : plugins) {
-        for (const std::string& source : plugin.page_scripts) {
-            WebKitUserScript* script = webkit_user_script_new(
-                source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-            webkit_user_content_manager_add_script(manager, script);
-            webkit_user_script_unref(script);
-        }
-    }
 }
 
 [[noreturn]] void end_process(App::State& app, int status) {
@@ -150,7 +150,11 @@ std::expected<App, std::string> Builder::build(Context context) && {
 
     state->content_manager =
         gtk::GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-    add_page_scripts(state->content_manager.get(), state->plugins);
+    // The script bridge: every plug-in's commands and page scripts, and both transports.
+    if (!state_->invoke_key) return std::unexpected(state_->invoke_key.error());
+    auto bridge = gtk::install_bridge(*state, *state_->invoke_key);
+    if (!bridge) return std::unexpected(std::move(bridge.error()));
+    state->bridge = std::move(*bridge);
 
     App app(state);
     for (BuildHook& hook : state_->build_hooks) {
@@ -236,6 +240,12 @@ const Context& App::context() const {
 }
 const std::vector<Plugin>& App::plugins() const {
     return state_->plugins;
+}
+std::shared_ptr<AppHandle> App::handle() const {
+    return state_->bridge ? state_->bridge->handle() : nullptr;
+}
+std::shared_ptr<events::ListenerRegistry> App::listeners() const {
+    return state_->bridge ? state_->bridge->listeners() : nullptr;
 }
 
 std::expected<Window, std::string> WindowBuilder::build() {

@@ -13,6 +13,10 @@
 
 namespace frond {
 
+namespace gtk {
+class Bridge; // the script bridge's GTK side (bridge_gtk.h)
+}
+
 struct App::State {
     Context context;
     std::vector<Plugin> plugins;
@@ -32,6 +36,9 @@ struct App::State {
 
     // Every live window, in creation order. A window leaves this list when it is destroyed.
     std::vector<std::shared_ptr<Window::State>> windows;
+
+    // The script bridge: router, plug-ins, transports; made by Builder::build.
+    std::shared_ptr<gtk::Bridge> bridge;
 
     std::shared_ptr<App::State> self() const;
     std::weak_ptr<App::State> weak_self;
