@@ -267,7 +267,7 @@ export const cases = [
       // The page's registry entry and the listener's callback are gone.
       const page = await session.execute(
         `const entry = window.__internal_unstable_listeners_object_id__["e2e-unlisten"];
-         return [Object.keys(entry), window.__FROND_BRIDGE__.callbacks.has(window.__ev.handlers.first),
+         return [Object.getOwnPropertyNames(entry), window.__FROND_BRIDGE__.callbacks.has(window.__ev.handlers.first),
                  window.__FROND_BRIDGE__.callbacks.has(window.__ev.handlers.second)];`,
       );
       t.assert.deepEqual(page, [[String(second)], false, true]);
