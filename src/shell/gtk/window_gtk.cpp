@@ -22,6 +22,7 @@
 // Requests for new windows (script `window.open`, "_blank" targets, middle clicks, Ctrl/Shift
 // clicks, the context menu's "Open Link in New Window") create nothing.
 #include "shell/app.h"
+#include "shell/gtk/events_gtk.h"
 #include "shell/gtk/native.h"
 #include "shell/gtk/state.h"
 
@@ -315,6 +316,10 @@ std::expected<Window, std::string> create_window(App::State& app,
     gtk_widget_show_all(toplevel);
 
     Window window(state);
+    // The shell's own window events for the pages' listeners, before the first page loads.
+    if (App handle(app.self()); handle.handle()) {
+        connect_window_events(window, handle.handle(), handle.listeners());
+    }
     if (description.address) {
         if (auto loaded = window.navigate(*description.address); !loaded) {
             gtk_widget_destroy(toplevel);
