@@ -1,7 +1,9 @@
 #include "bridge/protocol.h"
 
 #include "bridge/names.h"
+#include "url/percent_encoding.h"
 #include "url/url.h"
+#include "url/utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -87,7 +89,7 @@ std::expected<std::uint32_t, std::string> id_header(const HeaderList& headers,
 
 std::string command_from_path(std::string_view path) {
     if (path.starts_with('/')) path.remove_prefix(1);
-    return utf8_lossy(percent_decode(path));
+    return url::utf8_lossy(url::percent_decode(path));
 }
 
 HttpResponse error_response(int status, std::string_view text) {

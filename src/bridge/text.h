@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers of the bridge: percent-decoding, lossy UTF-8, case-insensitive header names,
+// Small text helpers of the bridge: case-insensitive header names,
 // JSON made safe to paste into a script.
 
 #include "shell/call.h"
@@ -11,13 +11,6 @@
 #include <vector>
 
 namespace frond::bridge {
-
-// Decodes %XX escapes (WHATWG URL "percent-decode"): a "%" not followed by two hex digits stays.
-[[nodiscard]] std::string percent_decode(std::string_view input);
-
-// Replaces every ill-formed UTF-8 sequence with U+FFFD, one per maximal subpart (as the WHATWG
-// Encoding Standard's UTF-8 decoder does).
-[[nodiscard]] std::string utf8_lossy(std::string_view input);
 
 // Visible ASCII (0x20..0x7E) and horizontal tab: the bytes a header value may hold as text.
 [[nodiscard]] bool is_visible_text(std::string_view value);

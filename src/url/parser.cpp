@@ -8,6 +8,7 @@
 #include "url/host.h"
 #include "url/percent_encoding.h"
 #include "url/url_record.h"
+#include "url/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,77 +77,10 @@ constexpr bool is_path_delimiter(char c) {
     return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-// Length of the valid UTF-8 sequence at `p`, or 0 when it is not one.
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char lead = *p;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return 0;
-    if (p[1] < low || p[1] > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-    }
-    return length;
-}
-
 // Replaces invalid UTF-8 with U+FFFD (one per maximal subpart), leaving valid input untouched.
 bool make_valid_utf8(std::string_view input, std::string& output) {
-    const auto* begin = reinterpret_cast<const unsigned char*>(input.data());
-    const auto* end = begin + input.size();
-    const auto* p = begin;
-    while (p < end && *p < 0x80)
-        ++p;
-    bool valid = true;
-    for (const auto* q = p; q < end;) {
-        const std::size_t length = utf8_sequence_length(q, end);
-        if (length == 0) {
-            valid = false;
-            break;
-        }
-        q += length;
-    }
-    if (valid) return false;
-    output.assign(input.data(), static_cast<std::size_t>(p - begin));
-    while (p < end) {
-        const std::size_t length = utf8_sequence_length(p, end);
-        if (length != 0) {
-            output.append(reinterpret_cast<const char*>(p), length);
-            p += length;
-            continue;
-        }
-        output.append("\xEF\xBF\xBD");
-        // Skip the maximal subpart: the lead byte plus the continuation bytes it could take.
-        const unsigned char lead = *p++;
-        std::size_t expected = lead >= 0xF0 && lead <= 0xF4   ? 3
-                               : lead >= 0xE0 && lead <= 0xEF ? 2
-                               : lead >= 0xC2 && lead <= 0xDF ? 1
-                                                              : 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-        while (expected > 0 && p < end && *p >= low && *p <= high) {
-            ++p;
-            --expected;
-            low = 0x80;
-            high = 0xBF;
-        }
-    }
+    if (is_valid_utf8(input)) return false;
+    output = utf8_lossy(input);
     return true;
 }
 
