@@ -49,4 +49,11 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 [[nodiscard]] std::expected<std::string, std::string>
 base_directory(BaseDirectory directory, std::string_view identifier, const EnvironmentLookup& env);
 
+namespace detail {
+// `base` followed by the identifier's folder and, when given, one more element.
+[[nodiscard]] std::expected<std::string, std::string>
+app_folder(std::expected<std::string, std::string> base, std::string_view identifier,
+           std::string_view tail, char separator);
+} // namespace detail
+
 } // namespace frond::commands

@@ -56,21 +56,10 @@ Result user_dir(const EnvironmentLookup& env, std::string_view key) {
 }
 
 Result app_dir(Result base, std::string_view identifier, std::string_view tail = {}) {
-    if (!base) return base;
-    std::string out = *base + "/" + std::string(identifier);
-    if (!tail.empty()) out += "/" + std::string(tail);
-    return out;
+    return detail::app_folder(std::move(base), identifier, tail, '/');
 }
 
 } // namespace
-
-EnvironmentLookup process_environment() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    };
-}
 
 Result base_directory(BaseDirectory directory, std::string_view identifier,
                       const EnvironmentLookup& env) {

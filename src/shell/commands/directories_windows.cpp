@@ -19,21 +19,10 @@ Result env_dir(const EnvironmentLookup& env, std::string_view name, std::string_
 }
 
 Result app_dir(Result base, std::string_view identifier, std::string_view tail = {}) {
-    if (!base) return base;
-    std::string out = *base + "\\" + std::string(identifier);
-    if (!tail.empty()) out += "\\" + std::string(tail);
-    return out;
+    return detail::app_folder(std::move(base), identifier, tail, '\');
 }
 
 } // namespace
-
-EnvironmentLookup process_environment() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    };
-}
 
 // The known folders through the variables Windows sets for every user session. (The program's
 // own data folder uses SHGetKnownFolderPath; these commands are answered from the environment.)
