@@ -19,7 +19,7 @@ Result env_dir(const EnvironmentLookup& env, std::string_view name, std::string_
 }
 
 Result app_dir(Result base, std::string_view identifier, std::string_view tail = {}) {
-    return detail::app_folder(std::move(base), identifier, tail, '\');
+    return detail::app_folder(std::move(base), identifier, tail, '\\');
 }
 
 } // namespace
