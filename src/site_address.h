@@ -1,12 +1,12 @@
 #pragma once
 // The site the main window shows, and the host that counts as the site's own.
 
+#include "url/url.h"
+
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "url/url.h"
 
 namespace vorlan {
 

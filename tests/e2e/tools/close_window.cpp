@@ -3,7 +3,6 @@
 //
 // Usage: frond-e2e-close-window <window id>   (DISPLAY names the server)
 #include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,8 +1,7 @@
 #include "site_address.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +46,9 @@ const Case cases[] = {
      "mailto:someone@example.com", std::nullopt},
     {"IPv6 host keeps its brackets", "http://[::1]:3000/"sv, "http://[::1]:3000/", "[::1]"},
     {"IPv4 host in dotted form", "http://0x7f.1/"sv, "http://127.0.0.1/", "127.0.0.1"},
-    {"internationalised name in ASCII form", "https://www.b\xc3\xbc" "cher.example/"sv,
+    {"internationalised name in ASCII form",
+     "https://www.b\xc3\xbc"
+     "cher.example/"sv,
      "https://www.xn--bcher-kva.example/", "xn--bcher-kva.example"},
     {"value is not trimmed of inner spaces", "https://exa mple.com/"sv, nullptr, std::nullopt,
      "VORLAN_DESKTOP_URL must be a valid URL: InvalidDomainCharacter"},
@@ -97,7 +98,8 @@ TEST(SiteAddressErrors, NameTheFirstFatalCondition) {
     for (const auto& c : error_cases) {
         auto resolved = vorlan::resolve_site_address(c.input);
         ASSERT_FALSE(resolved.has_value()) << c.input;
-        EXPECT_EQ(resolved.error(), std::string("VORLAN_DESKTOP_URL must be a valid URL: ") + c.name)
+        EXPECT_EQ(resolved.error(),
+                  std::string("VORLAN_DESKTOP_URL must be a valid URL: ") + c.name)
             << c.input;
     }
 }
