@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config clang clang-format clang-tidy clang-19 libclang-rt-19-dev
+  cmake ninja-build g++ pkg-config clang clang-format clang-tidy clang-19 libclang-rt-19-dev clang-tidy-19
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libicu-dev libgtest-dev libbenchmark-dev
   # tests and the demo run
   xvfb xauth webkit2gtk-driver xdotool libxtst-dev dbus dbus-x11 python3 imagemagick x11-utils
