@@ -190,10 +190,14 @@ gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y
 std::vector<std::string> paths_of_uris(const char* const* uris) {
     std::vector<std::string> paths;
     for (const char* const* uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
-        gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
-        if (path == nullptr) continue; // not a local file
-        paths.emplace_back(path);
+        gchar* host = nullptr;
+        gchar* path = g_filename_from_uri(*uri, &host, nullptr);
+        // A file URI that names another machine is not a path here.
+        const bool local = host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0 ||
+                           g_ascii_strcasecmp(host, g_get_host_name()) == 0;
+        if (path != nullptr && local) paths.emplace_back(path);
         g_free(path);
+        g_free(host);
     }
     return paths;
 }

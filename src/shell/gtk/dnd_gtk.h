@@ -37,8 +37,8 @@ using FileDragListener = std::function<void(const FileDrag&)>;
 // `listener` on the main thread. Main thread; once per view.
 void take_file_drags(WebKitWebView* view, FileDragListener listener);
 
-// The local paths of a `text/uri-list` selection: file URIs turned into file names; other URIs are
-// left out.
+// The local paths of a `text/uri-list` selection: file URIs without a host (or naming this machine)
+// turned into file names; other URIs are left out.
 [[nodiscard]] std::vector<std::string> paths_of_uris(const char* const* uris);
 
 } // namespace frond::gtk
