@@ -394,6 +394,32 @@ export const cases = [
     },
   },
   {
+    name: "theme-changed tells light and dark when the desktop's theme changes",
+    async run(t) {
+      // The desktop's settings come from an XSETTINGS manager, as on a real desktop.
+      const config = path.join(t.desktop.root, "xsettingsd.conf");
+      const setTheme = (name) => fs.writeFileSync(config, `Net/ThemeName "${name}"\n`);
+      setTheme("Adwaita");
+      const settings = startProcess("xsettingsd", ["-c", config], { env: { ...t.baseEnv }, stdio: ["ignore", "ignore", "pipe"] });
+      try {
+        await t.sleep(300); // the manager takes the display's settings selection
+        const session = await open(t);
+        await listen(t, session, "frond://theme-changed", MAIN, "main");
+        const themes = async () => (await received(session)).filter((e) => e.event === "frond://theme-changed").map((e) => e.payload);
+        for (const [name, expected, count] of [["Adwaita-dark", "dark", 1], ["Adwaita", "light", 2]]) {
+          setTheme(name);
+          process.kill(settings.pid, "SIGHUP");
+          await t.waitFor(`theme-changed ${expected}`, async () => (await themes()).length >= count);
+          t.assert.equal((await themes()).at(-1), expected);
+          t.assert.deepEqual(await invoke(session, "plugin:window|theme"), { ok: true, value: expected });
+        }
+        t.assert.deepEqual(await themes(), ["dark", "light"]);
+      } finally {
+        settings.stopGroup();
+      }
+    },
+  },
+  {
     name: "close: a close-requested listener keeps the window open and gets null; without one the program ends with 0",
     async run(t) {
       const reports = [];
