@@ -11,7 +11,7 @@ packages=(
   # tests and the demo run
   xvfb xauth webkit2gtk-driver xdotool libxtst-dev dbus dbus-x11 python3 imagemagick x11-utils
   openbox # a window manager for the cases that maximise the window
-  xsettingsd # desktop settings (theme) for the theme-changed case
+  xsettingsd # desktop settings (theme, scale) for the theme-changed and scale-change cases
   # benchmarks
   chromium
   # Windows cross build

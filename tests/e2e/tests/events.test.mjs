@@ -420,6 +420,34 @@ export const cases = [
     },
   },
   {
+    name: "scale-change tells the new scale factor and inner size when the desktop's scale changes",
+    async run(t) {
+      const config = path.join(t.desktop.root, "xsettingsd.conf");
+      const setScale = (factor) => fs.writeFileSync(config, `Gdk/WindowScalingFactor ${factor}\n`);
+      setScale(1);
+      const settings = startProcess("xsettingsd", ["-c", config], { env: { ...t.baseEnv }, stdio: ["ignore", "ignore", "pipe"] });
+      try {
+        await t.sleep(300);
+        const session = await open(t);
+        await listen(t, session, "frond://scale-change", MAIN, "main");
+        // The window keeps its logical size (1280 x 800): in physical pixels it doubles, and back.
+        for (const [factor, size, count] of [[2, { width: 2560, height: 1600 }, 1], [1, { width: 1280, height: 800 }, 2]]) {
+          setScale(factor);
+          process.kill(settings.pid, "SIGHUP");
+          const changes = await t.waitFor(`scale-change to ${factor}`, async () => {
+            const got = (await received(session)).filter((e) => e.event === "frond://scale-change");
+            return got.length >= count ? got : false;
+          });
+          t.assert.deepEqual(changes.at(-1).payload, { scaleFactor: factor, size });
+          t.assert.deepEqual(await invoke(session, "plugin:window|scale_factor"), { ok: true, value: factor });
+          t.assert.equal(await session.execute("return devicePixelRatio"), factor);
+        }
+      } finally {
+        settings.stopGroup();
+      }
+    },
+  },
+  {
     name: "close: a close-requested listener keeps the window open and gets null; without one the program ends with 0",
     async run(t) {
       const reports = [];
