@@ -1,7 +1,8 @@
 // Events in the real program: listen, unlisten, emit and emit_to between the page and the shell,
-// the shell's own window events (resize, move, focus, blur, close-requested) and files dragged onto
-// the window. Pages are served as http://localhost:3000/ (a granted origin, through the loopback
-// proxy); other.example is a host that no grant covers.
+// the shell's own window events (resize, move, focus, blur, theme, scale, close-requested) and files
+// dragged onto the window. Pages are served as http://localhost:3000/ (a granted origin, through
+// the loopback proxy); other.example is a host that no grant covers. Theme and scale changes come
+// from a real XSETTINGS manager (xsettingsd).
 //
 // The page records every event it receives in window.__ev.got as {tag, event, payload, id}; `tag`
 // names the listener. Scripts that the shell runs in the page are delivered in the order they were
