@@ -278,22 +278,24 @@ void install_bench_ceiling(App::State& app) {
     WebKitUserContentManager* manager = app.content_manager.get();
     // benchEcho: answered by evaluating window.__benchEcho(<text>) in the web view.
     webkit_user_content_manager_register_script_message_handler(manager, "benchEcho");
-    g_signal_connect(manager, "script-message-received::benchEcho",
-                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer data) {
-                         auto& app = *static_cast<App::State*>(data);
-                         gchar* json = jsc_value_to_json(value, 0);
-                         const std::string script =
-                             std::string("window.__benchEcho(") + (json ? json : "null") + ")";
-                         g_free(json);
-                         for (const auto& window : app.windows) {
-                             if (window->view == nullptr) continue;
-                             webkit_web_view_evaluate_javascript(
-                                 window->view, script.data(), static_cast<gssize>(script.size()),
-                                 nullptr, nullptr, nullptr, nullptr, nullptr);
-                             break;
-                         }
-                     }),
-                     &app);
+    g_signal_connect(
+        manager, "script-message-received::benchEcho",
+        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+            auto& app = *static_cast<App::State*>(data);
+            JSCValue* value = webkit_javascript_result_get_js_value(result);
+            gchar* json = jsc_value_to_json(value, 0);
+            const std::string script =
+                std::string("window.__benchEcho(") + (json ? json : "null") + ")";
+            g_free(json);
+            for (const auto& window : app.windows) {
+                if (window->view == nullptr) continue;
+                webkit_web_view_evaluate_javascript(window->view, script.data(),
+                                                    static_cast<gssize>(script.size()), nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr);
+                break;
+            }
+        }),
+        &app);
     // benchReply: answered through the message's own reply, as the bridge's relay is.
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "benchReply",
                                                                            nullptr);
