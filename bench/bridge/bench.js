@@ -42,6 +42,12 @@
       const response = await fetch('bench://localhost/version', { method: 'POST', body: '{}' });
       expectVersion(await response.json());
     }));
+    // The same bare trip with the bridge's request headers (not a ceiling; shows what they cost).
+    results.round_trips.push(await roundTrips('fetch_with_bridge_headers', async () => {
+      const headers = new Headers({ 'Content-Type': 'application/json', 'Frond-Callback': '1', 'Frond-Error': '2', 'Frond-Invoke-Key': 'x' });
+      const response = await fetch('bench://localhost/version', { method: 'POST', body: '{}', headers });
+      expectVersion(await response.json());
+    }));
 
     // Raw payloads: the page sends N raw bytes (answered with a short text), and receives N raw
     // bytes (an image's pixels).
@@ -60,7 +66,22 @@
       }
       const download = (size * repeats) / ((performance.now() - start) / 1000) / 1e6;
       await bridge.invoke('plugin:resources|close', { rid });
-      const entry = { size, repeats, upload_mb_per_s: upload, download_mb_per_s: download };
+      // The engine's own ceiling for the same bodies: the scheme `bench` reads the body whole and
+      // answers a constant, or answers n bytes.
+      start = performance.now();
+      for (let i = 0; i < repeats; i += 1) {
+        const response = await fetch('bench://localhost/version', { method: 'POST', body: bytes });
+        expectVersion(await response.json());
+      }
+      const ceilingUpload = (size * repeats) / ((performance.now() - start) / 1000) / 1e6;
+      start = performance.now();
+      for (let i = 0; i < repeats; i += 1) {
+        const response = await fetch('bench://localhost/bytes/' + size, { method: 'POST', body: '{}' });
+        if ((await response.arrayBuffer()).byteLength !== size) throw new Error('bad ceiling bytes');
+      }
+      const ceilingDownload = (size * repeats) / ((performance.now() - start) / 1000) / 1e6;
+      const entry = { size, repeats, upload_mb_per_s: upload, download_mb_per_s: download,
+        ceiling_upload_mb_per_s: ceilingUpload, ceiling_download_mb_per_s: ceilingDownload };
       log(JSON.stringify(entry));
       results.raw.push(entry);
     }

@@ -61,14 +61,15 @@ for r in reports:
     if "error" in r:
         sys.exit("the page failed: " + r["error"])
 trips = {t["name"]: t for r in reports for t in r["round_trips"]}
-for name in ("custom_protocol", "ceiling_fetch", "message", "ceiling_message_evaluate", "ceiling_message_reply"):
+for name in ("custom_protocol", "ceiling_fetch", "fetch_with_bridge_headers", "message", "ceiling_message_evaluate", "ceiling_message_reply"):
     t = trips[name]
     print(f"{name}: {t['per_second']:.0f} round trips/s, p50 {t['p50_ms']:.3f} ms, p99 {t['p99_ms']:.3f} ms ({t['rounds']} sequential)")
 raw = [e for r in reports for e in r.get("raw", [])]
 for e in raw:
     size = e["size"]
     label = f"{size // 1024} KiB" if size < 1024 * 1024 else f"{size // (1024 * 1024)} MiB"
-    print(f"raw {label}: upload {e['upload_mb_per_s']:.1f} MB/s, download {e['download_mb_per_s']:.1f} MB/s ({e['repeats']} round trips)")
+    print(f"raw {label}: upload {e['upload_mb_per_s']:.1f} MB/s (ceiling {e['ceiling_upload_mb_per_s']:.1f}), "
+          f"download {e['download_mb_per_s']:.1f} MB/s (ceiling {e['ceiling_download_mb_per_s']:.1f}) ({e['repeats']} round trips each)")
 ratio = lambda a, b: trips[a]["per_second"] / trips[b]["per_second"]
 print(f"ratio custom_protocol_vs_ceiling: {ratio('custom_protocol', 'ceiling_fetch'):.2f}")
 print(f"ratio message_vs_ceiling: {ratio('message', 'ceiling_message_evaluate'):.2f}")
@@ -77,4 +78,6 @@ if raw:
     largest = raw[-1]
     print(f"ratio raw_16MiB_download_vs_200MBps: {largest['download_mb_per_s'] / 200:.2f}")
     print(f"ratio raw_16MiB_upload_vs_200MBps: {largest['upload_mb_per_s'] / 200:.2f}")
+    print(f"ratio raw_16MiB_download_vs_ceiling: {largest['download_mb_per_s'] / largest['ceiling_download_mb_per_s']:.2f}")
+    print(f"ratio raw_16MiB_upload_vs_ceiling: {largest['upload_mb_per_s'] / largest['ceiling_upload_mb_per_s']:.2f}")
 PY

@@ -257,13 +257,26 @@ void install_bench_ceiling(App::State& app) {
     webkit_web_context_register_uri_scheme(
         context, "bench",
         [](WebKitURISchemeRequest* request, gpointer) {
+            // The request body is read whole, as the bridge reads it. /bytes/<n> answers n zero
+            // bytes; anything else the constant.
+            (void)read_body(request, 0);
             static constexpr std::string_view constant = "\"0.1.2\"";
-            GInputStream* stream =
-                g_memory_input_stream_new_from_data(constant.data(), constant.size(), nullptr);
+            std::string_view path = webkit_uri_scheme_request_get_path(request);
+            GBytes* body = nullptr;
+            const char* type = "application/json";
+            if (path.starts_with("/bytes/")) {
+                const auto size = std::strtoull(path.substr(7).data(), nullptr, 10);
+                body = g_bytes_new_take(g_malloc0(size), size);
+                type = "application/octet-stream";
+            } else {
+                body = g_bytes_new_static(constant.data(), constant.size());
+            }
+            GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
             WebKitURISchemeResponse* response =
-                webkit_uri_scheme_response_new(stream, constant.size());
+                webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+            g_bytes_unref(body);
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-            soup_message_headers_append(headers, "Content-Type", "application/json");
+            soup_message_headers_append(headers, "Content-Type", type);
             soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
             webkit_uri_scheme_response_set_http_headers(response, headers);
             webkit_uri_scheme_request_finish_with_response(request, response);
