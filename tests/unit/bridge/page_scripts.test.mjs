@@ -19,12 +19,12 @@ function load(name, fills = {}) {
 }
 
 // A fresh page: its own global object with the web APIs the scripts use.
-function page(fetchImpl) {
+function page(fetchImpl, { objectGlobal = Object } = {}) {
   const warnings = [];
   const errors = [];
   const document = new EventTarget();
   const context = {
-    Promise, Map, Object, JSON, Array, Uint8Array, Uint32Array, ArrayBuffer, String, Set,
+    Promise, Map, Object: objectGlobal, JSON, Array, Uint8Array, Uint32Array, ArrayBuffer, String, Set,
     Headers, Response, CustomEvent, EventTarget, setInterval, clearInterval, encodeURIComponent,
     crypto: globalThis.crypto,
     console: { warn: (...a) => warnings.push(a), error: (...a) => errors.push(a), log() {} },
@@ -143,4 +143,36 @@ test('a channel reply makes the page fetch the data with the channel id header',
   assert.deepEqual(id, { big: true });
   assert.equal(requests[0].url, 'ipc://localhost/plugin%3A__frond_channel__%7Cfetch');
   assert.equal(requests[0].init.headers.get('Frond-Channel-Id'), '99');
+});
+
+test('invoke before the bridge has its ipc member queues the call and sends it once ipc exists', async () => {
+  // A page where the transport arrives late: the bridge script's own definition of "ipc" is held
+  // back, as if another script supplied it afterwards.
+  let deferredIpc = null;
+  const objectGlobal = new Proxy(Object, {
+    get(target, name) {
+      if (name !== 'defineProperty') return Reflect.get(target, name);
+      return (object, key, descriptor) => {
+        if (key === 'ipc' && deferredIpc === null) {
+          deferredIpc = () => Object.defineProperty(object, key, descriptor);
+          return object;
+        }
+        return Object.defineProperty(object, key, descriptor);
+      };
+    },
+  });
+  const requests = [];
+  const p = page(async (url, init) => {
+    requests.push(url);
+    return new Response(JSON.stringify('0.1.2'), {
+      headers: { 'Content-Type': 'application/json', 'Frond-Response': 'ok' },
+    });
+  }, { objectGlobal });
+  assert.equal(typeof p.bridge.ipc, 'undefined');
+  const answer = p.bridge.invoke('plugin:app|version');
+  await new Promise((r) => setTimeout(r, 120));
+  assert.equal(requests.length, 0, 'nothing is sent while ipc is missing');
+  deferredIpc();
+  assert.equal(await answer, '0.1.2');
+  assert.deepEqual(requests, ['ipc://localhost/plugin%3Aapp%7Cversion']);
 });
