@@ -1,6 +1,7 @@
 #include "shell/gtk/app_handle_gtk.h"
 
 #include "bridge/events/event_plugin.h"
+#include "shell/gtk/events_gtk.h"
 #include "shell/gtk/state.h"
 
 #include <cmath>
@@ -42,17 +43,6 @@ MonitorInfo monitor_info(GdkMonitor* monitor) {
 
 // The theme the window is drawn with: dark when the settings prefer it or the theme's name says
 // so ("Adwaita-dark").
-Theme theme_of(GtkWidget* widget) {
-    GtkSettings* settings = gtk_widget_get_settings(widget);
-    gboolean prefer_dark = FALSE;
-    gchar* name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-                 &name, nullptr);
-    const bool dark_name = name != nullptr && g_str_has_suffix(name, "-dark");
-    g_free(name);
-    return prefer_dark || dark_name ? Theme::Dark : Theme::Light;
-}
-
 WindowInfo snapshot(const Window::State& window) {
     GtkWidget* widget = window.window;
     GtkWindow* gwindow = GTK_WINDOW(widget);
@@ -94,7 +84,8 @@ WindowInfo snapshot(const Window::State& window) {
     info.is_closable = gtk_window_get_deletable(gwindow) != FALSE;
     info.is_visible = gtk_widget_get_visible(widget) != FALSE;
     info.is_enabled = gtk_widget_get_sensitive(widget) != FALSE;
-    info.theme = theme_of(widget);
+    // The same reading as the theme-changed event, so the query and the event always agree.
+    info.theme = theme_of(gtk_widget_get_settings(widget));
 
     GdkDisplay* display = gtk_widget_get_display(widget);
     const int count = gdk_display_get_n_monitors(display);
