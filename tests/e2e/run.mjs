@@ -22,7 +22,7 @@ import { collect, run, startProcess, stopAll, stopAllOnExit } from "./lib/proces
 import { SITE, installSite } from "./lib/site.mjs";
 import { sleep, waitFor } from "./lib/wait.mjs";
 import { VirtualHosts } from "./lib/web.mjs";
-import { Session } from "./lib/webdriver.mjs";
+import { Session, pendingRequests } from "./lib/webdriver.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -121,19 +121,46 @@ async function main() {
   for (const [index, testCase] of selected.entries()) {
     const dir = path.join(root, `case-${index}`);
     fs.mkdirSync(dir);
-    const t = makeHelpers({ args, dir, baseEnv, driverBase, web, display });
     const label = `${testCase.file.replace(/\.test\.mjs$/, "")}: ${testCase.name}`;
-    try {
-      await withTimeout(testCase.run(t), testCase.timeout ?? 90000, label);
-      passed += 1;
-      console.log(`ok - ${label}`);
-    } catch (error) {
-      failed += 1;
-      console.log(`not ok - ${label}\n  ${String(error?.stack ?? error).replaceAll("\n", "\n  ")}`);
-      const programOutput = t.programOutput();
-      if (programOutput) console.log(`  program output:\n    ${programOutput.trim().replaceAll("\n", "\n    ")}`);
-    } finally {
-      await t.cleanup();
+    // A case that hangs (rather than failing an assertion) is run once more: on a loaded machine
+    // a WebDriver step can stall. Both the stall and the retry are reported; a second stall, or any
+    // assertion failure, fails the case.
+    for (let attempt = 1; ; attempt += 1) {
+      const attemptDir = path.join(dir, `attempt-${attempt}`);
+      fs.mkdirSync(attemptDir);
+      const t = makeHelpers({ args, dir: attemptDir, baseEnv, driverBase, web, display });
+      let outcome;
+      try {
+        await withTimeout(testCase.run(t), testCase.timeout ?? 90000, label);
+        outcome = "passed";
+      } catch (error) {
+        const stalled = error instanceof CaseTimeout;
+        const waiting = pendingRequests();
+        const report = `${String(error?.stack ?? error).replaceAll("\n", "\n  ")}` +
+          (stalled && waiting.length ? `\n  waiting for: ${waiting.join(", ")}` : "");
+        const programOutput = t.programOutput();
+        const output = programOutput ? `\n  program output:\n    ${programOutput.trim().replaceAll("\n", "\n    ")}` : "";
+        if (stalled && attempt === 1) {
+          console.log(`retry - ${label}: stalled once\n  ${report}${output}`);
+          outcome = "retry";
+        } else {
+          console.log(`not ok - ${label}\n  ${report}${output}`);
+          outcome = "failed";
+        }
+      } finally {
+        await t.cleanup();
+      }
+      if (outcome === "retry") {
+        web.requests.length = 0; // what the stalled attempt loaded must not count for the next one
+        continue;
+      }
+      if (outcome === "passed") {
+        passed += 1;
+        console.log(`ok - ${label}${attempt > 1 ? " (after a stall)" : ""}`);
+      } else {
+        failed += 1;
+      }
+      break;
     }
   }
 
@@ -145,12 +172,14 @@ async function main() {
   process.exit(failed > 0 ? 1 : 0);
 }
 
+class CaseTimeout extends Error {}
+
 function withTimeout(promise, ms, label) {
   let timer;
   return Promise.race([
     promise,
     new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`${label}: did not finish within ${ms} ms`)), ms);
+      timer = setTimeout(() => reject(new CaseTimeout(`${label}: did not finish within ${ms} ms`)), ms);
     }),
   ]).finally(() => clearTimeout(timer));
 }

@@ -8,7 +8,23 @@ export class WebDriverError extends Error {
   }
 }
 
+// WebDriver requests still waiting for their answer, for the report of a case that hangs.
+const pending = new Set();
+export function pendingRequests() {
+  return [...pending];
+}
+
 async function request(base, method, path, body) {
+  const entry = `${method} ${path}`;
+  pending.add(entry);
+  try {
+    return await send(base, method, path, body);
+  } finally {
+    pending.delete(entry);
+  }
+}
+
+async function send(base, method, path, body) {
   const response = await fetch(base + path, {
     method,
     headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
